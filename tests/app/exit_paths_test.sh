@@ -4,22 +4,26 @@
 # and the window opened centred with its outer size of 452 x 335.
 set -uo pipefail
 program=$1
-title="欢迎使用Tazmelmp3播放器！"
+source "$(dirname "$0")/program_window.sh"
 failures=0
 
 start() {
   "$program" &
   pid=$!
-  win=$(timeout 10 xdotool search --sync --onlyvisible --name "$title" | head -n1)
+  win=$(window_of "$pid")
   [ -n "$win" ] || { echo "FAIL: no window"; kill "$pid"; return 1; }
-  xdotool windowactivate --sync "$win" >/dev/null 2>&1
-  sleep 0.3
+  activate "$win" || { echo "FAIL: the window never became active"; kill "$pid"; return 1; }
+  # The window is fitted to its outer size and centred once the window manager has framed it.
+  for _ in $(seq 300); do
+    read -r fx fy fw fh <<<"$(frame)"
+    [ "$fw $fh $fx $fy" = "452 335 $(((sw - 452) / 2)) $(((sh - 335) / 2))" ] && break
+    sleep 0.1
+  done
 }
 
 finish() {  # finish NAME: the program must end by itself with exit code 0
   local name=$1 code
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-  if kill -0 "$pid" 2>/dev/null; then
+  if ! ended_within "$pid" 60; then
     echo "FAIL: $name: still running"; kill -9 "$pid"; failures=$((failures + 1)); return
   fi
   wait "$pid"; code=$?
@@ -34,10 +38,10 @@ frame() {  # outer rectangle of the window: x y width height
   echo $((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))
 }
 
-start || exit 1
-read -r fx fy fw fh <<<"$(frame)"
 screen=$(xdpyinfo | awk '/dimensions:/{print $2}')
 sw=${screen%x*} sh=${screen#*x}
+
+start || exit 1
 if [ "$fw $fh" = "452 335" ] && [ "$fx $fy" = "$(((sw - 452) / 2)) $(((sh - 335) / 2))" ]; then
   echo "ok: outer rectangle $fx,$fy ${fw}x$fh"
 else
@@ -51,7 +55,6 @@ xdotool mousemove --window "$win" 395 63 click 1
 finish "exit button"
 
 start || exit 1
-read -r fx fy fw fh <<<"$(frame)"
 # The close box sits at the right end of the title bar.
 xdotool mousemove $((fx + fw - 10)) $((fy + 10)) click 1
 finish "close box"

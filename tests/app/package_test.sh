@@ -27,13 +27,13 @@ check "the AppStream description is valid" appstreamcli validate --no-net \
 for n in 16 32 48 64 128; do
   check "the ${n}px icon is there" test -f "$scratch/root/usr/share/icons/hicolor/${n}x${n}/apps/tazmel-mp3.png"
 done
+source "$(dirname "$0")/program_window.sh"
 "$scratch/root/usr/bin/tazmel-mp3" &
 pid=$!
-check "the unpacked program shows its window" timeout 10 xdotool search --sync --onlyvisible --name "欢迎使用Tazmelmp3播放器！"
-win=$(xdotool search --onlyvisible --name "欢迎使用Tazmelmp3播放器！" | head -n1)
-xdotool windowactivate --sync "$win" key Escape >/dev/null 2>&1
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$pid" 2>/dev/null && kill -9 "$pid"
+win=$(window_of "$pid")
+check "the unpacked program shows its window" test -n "$win"
+[ -n "$win" ] && activate "$win" && xdotool key Escape
+ended_within "$pid" 60 || kill -9 "$pid"
 wait "$pid"
 code=$?
 check "and ends in order with exit code 0" test "$code" = 0

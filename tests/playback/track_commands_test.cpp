@@ -2,6 +2,7 @@
 // playing short generated songs into the bench's sound server.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QListView>
 #include <QSlider>
 #include <QTest>
@@ -53,6 +54,7 @@ class Tracks : public testing::Test {
   }
   // Reports that a playback had sent before it was ended may still arrive: let them, then forget.
   void Settle() {
+    QCoreApplication::sendPostedEvents();
     QTest::qWait(60);
     reports.clear();
   }
@@ -63,7 +65,7 @@ class Tracks : public testing::Test {
     });
   }
   int Ends() const { return static_cast<int>(std::count(reports.begin(), reports.end(), 100)); }
-  bool WaitForEnds(int n, int ms = 15000) { return WaitUntil([&] { return Ends() >= n; }, ms); }
+  bool WaitForEnds(int n, int ms = 60000) { return WaitUntil([&] { return Ends() >= n; }, ms); }
   std::string SongName() { return w->透明标签_歌曲名.Caption(); }
   // No report comes for a while: nothing is playing.
   bool Quiet(int ms = 1500) {

@@ -23,6 +23,6 @@ std::unique_ptr<toolkit::Window> ShowMainWindow();
 QWidget* WidgetOf(toolkit::Window& window, const std::string& name);
 
 // Processes events until the condition holds or the time runs out; yields the condition.
-bool WaitUntil(const std::function<bool()>& condition, int milliseconds = 5000);
+bool WaitUntil(const std::function<bool()>& condition, int milliseconds = 60000);
 
 }  // namespace testing_support

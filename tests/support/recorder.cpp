@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +27,17 @@ SinkRecorder::SinkRecorder() {
            "--latency-msec=10", static_cast<char*>(nullptr));
     _exit(127);
   }
-  usleep(150 * 1000);  // parec connects before the sound starts
+  // The sound must not start before parec records: the idle null sink's monitor gives silence
+  // at once, so the first bytes in the file say that parec is connected.
+  struct stat file;
+  for (int i = 0; i < 600; ++i) {
+    if (stat(file_.c_str(), &file) == 0 && file.st_size > 0) break;
+    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      pid_ = -1;
+      break;
+    }
+    usleep(50 * 1000);
+  }
 }
 
 SinkRecorder::~SinkRecorder() {

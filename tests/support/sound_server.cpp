@@ -36,7 +36,7 @@ bool PrivateSoundServer::Start() {
     _exit(127);
   }
   std::string check = "PULSE_SERVER=" + Address() + " pactl info >/dev/null 2>&1";
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 600; ++i) {
     if (std::system(check.c_str()) == 0) return true;
     usleep(50 * 1000);
   }

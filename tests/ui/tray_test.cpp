@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <sstream>
 #include <QScreen>
@@ -82,15 +83,20 @@ class Tray : public testing::Test {
   void TearDown() override {
     if (w && !w->窗口.Destroyed()) w->窗口.Widget()->close();
   }
-  // Clicks the tray icon with `button` (1 left, 3 right), `times` times in quick succession.
-  void ClickTray(int button, int times = 1) {
+  // Clicks the tray icon with `button` (1 left, 3 right), `times` times in quick succession, and
+  // waits until `reports` codes have come.
+  void ClickTray(int button, int times, size_t reports) {
     std::string icon;
     ASSERT_TRUE(WaitUntil([&] { return !(icon = TrayIconWindow()).empty(); }));
     Rect r = Geometry(icon);
+    size_t before = codes.size();
     Shell("xdotool mousemove " + std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2) +
         " click --repeat " + std::to_string(times) + " --delay 60 " + std::to_string(button));
-    QTest::qWait(400);
+    EXPECT_TRUE(WaitUntil([&] { return codes.size() >= before + reports; })) << "codes so far: " << codes.size();
+    // A click within the double-click time of this one would make a double click of them.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
   }
+  void ClickTray(int button) { ClickTray(button, 1, 1); }
   QPoint OuterTopLeft() { return top->frameGeometry().topLeft(); }
 
   TempFolder program;
@@ -98,6 +104,13 @@ class Tray : public testing::Test {
   QWidget* top = nullptr;
   std::vector<int> codes;
 };
+
+// The window is the one the window manager shows as active, the one that has the keyboard. (Qt's
+// own idea of its active window can lag behind when a window is hidden and shown again quickly.)
+bool InFront(QWidget* top) {
+  return std::strtoull(Shell("xdotool getactivewindow").c_str(), nullptr, 10) == top->winId() &&
+         std::strtoull(Shell("xdotool getwindowfocus").c_str(), nullptr, 10) == top->winId();
+}
 
 bool Centred(QWidget* top) {
   return WaitUntil([top] {
@@ -117,14 +130,14 @@ TEST_F(Tray, ALeftClickHidesTheWindowAndAnotherBringsItBackCentred) {
   ClickTray(1);
   EXPECT_FALSE(w->窗口.Visible());
   ClickTray(1);
-  ASSERT_TRUE(WaitUntil([&] { return w->窗口.Visible() && top->isActiveWindow(); }));
+  ASSERT_TRUE(WaitUntil([&] { return w->窗口.Visible() && InFront(top); }));
   EXPECT_TRUE(Centred(top));
   EXPECT_EQ(w->窗口.WindowState(), 0);
   EXPECT_EQ(codes, (std::vector<int>{1, 1}));
 }
 
 TEST_F(Tray, ADoubleClickDeliversOneTwoOneAndEndsAsItBegan) {
-  ClickTray(1, 2);
+  ClickTray(1, 2, 3);
   EXPECT_EQ(codes, (std::vector<int>{1, 2, 1}));
   EXPECT_TRUE(w->窗口.Visible());
 }
@@ -142,7 +155,9 @@ TEST_F(Tray, MinimisingHidesTheWindowAndAClickBringsItBackRestored) {
   ASSERT_TRUE(WaitUntil([&] { return !w->窗口.Visible(); }));
   EXPECT_EQ(w->窗口.WindowState(), 2);
   ClickTray(1);
-  ASSERT_TRUE(WaitUntil([&] { return w->窗口.Visible() && w->窗口.WindowState() == 0 && top->isActiveWindow(); }));
+  ASSERT_TRUE(WaitUntil([&] { return w->窗口.Visible() && w->窗口.WindowState() == 0 && InFront(top); }))
+      << "visible " << w->窗口.Visible() << ", state " << w->窗口.WindowState() << ", the window manager's active window "
+      << Shell("xdotool getactivewindow") << ", ours " << top->winId();
   EXPECT_TRUE(Centred(top)) << top->frameGeometry().x() << "," << top->frameGeometry().y() << " "
                             << top->frameGeometry().width() << "x" << top->frameGeometry().height() << " client "
                             << top->geometry().x() << "," << top->geometry().y();
@@ -193,6 +208,6 @@ TEST(TrayQuits, AHiddenWindowIsShownAgain) {
   Minimise(top);
   ASSERT_TRUE(WaitUntil([&] { return !MainWindow().窗口.Visible(); }));
   kill(std::atoi(tray), SIGTERM);
-  EXPECT_TRUE(WaitUntil([&] { return MainWindow().窗口.Visible(); }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return MainWindow().窗口.Visible(); }));
   top->close();
 }

@@ -133,15 +133,17 @@ TEST_F(Volume, TheLineOperationsReportWhatTheyReach) {
 }
 
 TEST_F(Volume, AServerThatHangsOrIsGoneNeverFreezesTheWindow) {
+  // Each bound is far below what a window that waited on the server would take (a second or
+  // more for every call), and far above what a busy machine adds to calls that return at once.
   server->Freeze();
   QElapsedTimer clock;
   clock.start();
   MoveBar(300);
   ClickMute();
-  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_LT(clock.elapsed(), 2000);
   clock.restart();
   for (int p = 310; p < 400; p += 10) MoveBar(p);  // a drag against a hung server
-  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_LT(clock.elapsed(), 2000);
   server->Thaw();
   server->Kill();
   QTest::qWait(2100);  // the mixer tries the server again after a pause
@@ -153,7 +155,7 @@ TEST_F(Volume, AServerThatHangsOrIsGoneNeverFreezesTheWindow) {
   EXPECT_EQ(line.SetVolume(5, 5), 0);
   MoveBar(10);
   ClickMute();
-  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_LT(clock.elapsed(), 2000);
   ASSERT_TRUE(server->Start());  // for the tests after this one
   server->Pactl("load-module module-null-sink sink_name=stereo channels=2");
   server->Pactl("load-module module-null-sink sink_name=mono channels=1");

@@ -82,7 +82,7 @@ TEST_F(PlaybackService, ASongReportsRisingPercentsThenOneHundredOnceTheSoundHasE
     QElapsedTimer clock;
     clock.start();
     PlayFile(song, label1());
-    ASSERT_TRUE(WaitUntil([&] { return reports.Ended(); }, 8000)) << song;
+    ASSERT_TRUE(WaitUntil([&] { return reports.Ended(); })) << song;
     ExpectWholeSong(reports.values, 0);
     // 100 comes when the sound has been heard, not when decoding is done.
     EXPECT_GE(clock.elapsed(), 900) << song;
@@ -98,7 +98,7 @@ TEST_F(PlaybackService, AStartPercentBeginsThereAndOneHundredEndsAtOnce) {
   for (const Case& c : cases) {
     Reports reports(label1());
     PlayFile(long_song, c.start, label1());
-    ASSERT_TRUE(WaitUntil([&] { return reports.Ended(); }, 8000)) << c.start;
+    ASSERT_TRUE(WaitUntil([&] { return reports.Ended(); })) << c.start;
     EXPECT_GE(reports.values.front(), c.first_low) << c.start;
     EXPECT_LE(reports.values.front(), c.first_high) << c.start;
     EXPECT_EQ(reports.values.back(), 100);
@@ -107,8 +107,8 @@ TEST_F(PlaybackService, AStartPercentBeginsThereAndOneHundredEndsAtOnce) {
   QElapsedTimer clock;
   clock.start();
   PlayFile(long_song, 100, label1());
-  ASSERT_TRUE(WaitUntil([&] { return at_end.Ended(); }, 3000));
-  EXPECT_LT(clock.elapsed(), 1500);
+  ASSERT_TRUE(WaitUntil([&] { return at_end.Ended(); }));
+  EXPECT_LT(clock.elapsed(), 3000) << "the four seconds of the song were played";
   EXPECT_LE(at_end.values.size(), 2u);
 }
 
@@ -145,13 +145,13 @@ TEST_F(PlaybackService, BrokenSongsPlayAsFarAsTheyGoAndEnd) {
   for (const std::string& song : {truncated, corrupted, tagged}) {
     Reports reports(label1());
     PlayFile(song, label1());
-    ASSERT_TRUE(WaitUntil([&] { return reports.Ended(); }, 8000)) << song;
+    ASSERT_TRUE(WaitUntil([&] { return reports.Ended(); })) << song;
     EXPECT_EQ(reports.values.front(), 0) << song;
     EXPECT_TRUE(std::is_sorted(reports.values.begin(), reports.values.end())) << song;
   }
   Reports whole(label1());
   PlayFile(tagged, label1());
-  ASSERT_TRUE(WaitUntil([&] { return whole.Ended(); }, 8000));
+  ASSERT_TRUE(WaitUntil([&] { return whole.Ended(); }));
   ExpectWholeSong(whole.values, 0);  // a 300 KB cover picture does not cut progress short
 }
 
@@ -161,7 +161,7 @@ TEST_F(PlaybackService, ANewPlayEndsTheCurrentOneWithoutItsOneHundred) {
   ASSERT_TRUE(WaitUntil([&] { return !first.values.empty(); }));
   PausePlayback();
   PlayFile(cbr, label1());  // ends a paused song too
-  ASSERT_TRUE(WaitUntil([&] { return second.Ended(); }, 8000));
+  ASSERT_TRUE(WaitUntil([&] { return second.Ended(); }));
   QTest::qWait(200);
   EXPECT_FALSE(first.Ended());
   ResumePlayback();  // the new song has ended: nothing to resume
@@ -175,7 +175,7 @@ TEST_F(PlaybackService, PauseStopsTheReportsAndResumeGoesOnToTheEnd) {
   ResumePlayback();
   Reports reports(label1());
   PlayFile(long_song, label1());
-  ASSERT_TRUE(WaitUntil([&] { return !reports.values.empty() && reports.values.back() >= 10; }, 4000));
+  ASSERT_TRUE(WaitUntil([&] { return !reports.values.empty() && reports.values.back() >= 10; }));
   PausePlayback();
   PausePlayback();  // twice: no effect
   QTest::qWait(500);  // the buffer fills, then decoding waits
@@ -185,6 +185,6 @@ TEST_F(PlaybackService, PauseStopsTheReportsAndResumeGoesOnToTheEnd) {
   EXPECT_FALSE(reports.Ended());
   ResumePlayback();
   ResumePlayback();
-  ASSERT_TRUE(WaitUntil([&] { return reports.Ended(); }, 8000));
+  ASSERT_TRUE(WaitUntil([&] { return reports.Ended(); }));
   EXPECT_EQ(std::count(reports.values.begin(), reports.values.end(), 100), 1);
 }

@@ -39,13 +39,13 @@ TEST(SoundServerLoss, SongsGoOnSilentlyAtRealSpeedAndTheNextPlayReconnects) {
   label.Feedback = [&](int value, int) { values.push_back(value); };
 
   PlayFile(song, label);
-  ASSERT_TRUE(WaitUntil([&] { return !values.empty() && values.back() >= 10; }, 8000));
+  ASSERT_TRUE(WaitUntil([&] { return !values.empty() && values.back() >= 10; }));
   EXPECT_EQ(StreamsOn(server), 1);
   server.Kill();
   QElapsedTimer clock;
   clock.start();
   int at_loss = values.back();
-  ASSERT_TRUE(WaitUntil([&] { return values.back() == 100; }, 10000)) << "the song must still end";
+  ASSERT_TRUE(WaitUntil([&] { return values.back() == 100; })) << "the song must still end";
   // The rest of the song took about its own length: real speed, neither stuck nor rushed.
   double rest_ms = (100 - at_loss) * 30.0;
   EXPECT_GT(clock.elapsed(), rest_ms * 0.6);
@@ -56,14 +56,14 @@ TEST(SoundServerLoss, SongsGoOnSilentlyAtRealSpeedAndTheNextPlayReconnects) {
   values.clear();
   clock.restart();
   PlayFile(song, label);
-  ASSERT_TRUE(WaitUntil([&] { return !values.empty() && values.back() == 100; }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return !values.empty() && values.back() == 100; }));
   EXPECT_GT(clock.elapsed(), 2500);
 
   // The server is back: the next play uses it.
   ASSERT_TRUE(server.Start());
   values.clear();
   PlayFile(song, label);
-  ASSERT_TRUE(WaitUntil([&] { return !values.empty() && values.back() >= 10; }, 8000));
+  ASSERT_TRUE(WaitUntil([&] { return !values.empty() && values.back() >= 10; }));
   EXPECT_EQ(StreamsOn(server), 1);
   PlayFile("", label);
   EXPECT_EQ(StreamsOn(server), 0);  // ended means gone

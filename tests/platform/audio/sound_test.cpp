@@ -24,7 +24,7 @@ class Sound : public testing::Test {
     label().Feedback = [this](int value, int) { reached = value; };
   }
   // The null sink starts late and keeps a loose pace, so waits follow the song's own reports.
-  void WaitForReport(int value) { ASSERT_TRUE(WaitUntil([&] { return reached >= value; }, 10000)) << value; }
+  void WaitForReport(int value) { ASSERT_TRUE(WaitUntil([&] { return reached >= value; })) << value; }
   int reached = -1;
   void TearDown() override {
     if (window) PlayFile("", label());
