@@ -8,35 +8,42 @@ import sys
 import time
 
 from desktop import (ADD, LIST_BELOW_ITEMS, BAND_LEFT, BAND_Y, CONTINUE, EXIT, FIRST_ROW, IN_ORDER, LOOP_LIST, MUTE, NEXT,
-                     PAUSE, PREVIOUS, REPEAT_ONE, Bench, Checks, Player, Recording, answer_folder_picker, wait_until)
+                     PAUSE, PREVIOUS, REPEAT_ONE, Bench, Checks, Player, Recording, answer_folder_picker, listen,
+                     quiet_after, status, tone_settled, wait_until)
 
 
-def hears(checks, name, expected_hz, act, tolerance=15, seconds=4.0, among=1):
-    """One of the first `among` tones that sound for a while after `act` is `expected_hz` (what
-    played before may still be heard for a moment)."""
-    with Recording() as heard:
-        act()
-        time.sleep(seconds)
-    tones = heard.tones()
+def hears(checks, name, expected_hz, act, tolerance=15, among=1, seconds=20.0):
+    """One of the first `among` tones that sound after `act` is `expected_hz` (what played before
+    may still be heard for a moment). Listens until it is, or until more tones than that have
+    sounded, or for `seconds`: shorter than what is left of the song that played before, so that
+    it cannot end on its own and let the next one in."""
+    tones = listen(act, tone_settled(expected_hz, among, tolerance), seconds).tones()
     ok = any(abs(hz - expected_hz) <= tolerance for hz, _ in tones[:among])
     return checks.check(name, ok, f"heard {tones}, expected {expected_hz} Hz")
 
 
-def silent(checks, name, act, seconds=1.5):
-    """Nothing sounds after `act` (once what was already on its way has been heard)."""
-    act()
-    time.sleep(0.3)
+def plays_nothing(checks, name, act, seconds=1.0):
+    """Nothing sounds from `act` on for a while: listened to over a fixed window, as there is no
+    change to wait for."""
     with Recording() as heard:
-        time.sleep(seconds)
+        act()
+        time.sleep(0.3 + seconds)
     return checks.check(name, not heard.loud())
+
+
+def silent(checks, name, act, seconds=1.5):
+    """Nothing sounds after `act` (once what was already on its way has been heard): a silent
+    stretch of `seconds` follows it within a few seconds, far less than what is left of the song,
+    so that a pause that does nothing cannot pass for one when the song ends on its own."""
+    return checks.check(name, quiet_after(act, seconds, 8))
 
 
 def main(program):
     checks = Checks()
     bench = Bench([
-        # Long enough that in order they do not move on while a step listens.
-        ("01 低音 A440.mp3", 8, "sine 440"),
-        ("02 中音 E660.mp3", 8, "sine 660"),
+        # Long enough that in order they do not move on while a step listens, even for long.
+        ("01 低音 A440.mp3", 45, "sine 440"),
+        ("02 中音 E660.mp3", 45, "sine 660"),
         # 20 s rising 300 Hz to 1300 Hz: the middle sounds near 800 Hz.
         ("03 渐升.mp3", 20, "sine 300:1300"),
         ("04 高音 A880.mp3", 1.0, "sine 880"),
@@ -47,53 +54,67 @@ def main(program):
     player = Player(program, home)
     checks.check("first start shows the window", player.window is not None)
     checks.check("first start writes no configuration", not os.path.exists(player.config))
-    silent(checks, "an empty playlist plays nothing", lambda: player.click(*FIRST_ROW), 1.0)
+    plays_nothing(checks, "an empty playlist plays nothing", lambda: player.click(*FIRST_ROW), 1.0)
 
     # Adding the folder.
     player.click(*ADD)
-    checks.check("the folder picker opens", answer_folder_picker(music))
-    time.sleep(0.5)
-    stored = open(player.config, encoding="utf-8", errors="replace").read() if os.path.exists(player.config) else ""
-    checks.check("the added folder is stored", f"路径={music}" in stored, repr(stored))
+    checks.check("the folder picker opens", answer_folder_picker(player, music))
+
+    def stored():
+        if not os.path.exists(player.config):
+            return ""
+        return open(player.config, encoding="utf-8", errors="replace").read()
+    checks.check("the added folder is stored", wait_until(lambda: f"路径={music}" in stored(), 15), repr(stored()))
 
     # Playing, next, previous, pause and continue.
     hears(checks, "a click on the first song plays it", 440, lambda: player.click(*FIRST_ROW))
     hears(checks, "next plays the second song", 660, lambda: player.click(*NEXT), among=2)
     hears(checks, "previous plays the first again", 440, lambda: player.click(*PREVIOUS), among=2)
     player.click(*FIRST_ROW)
-    player.keys("Down", "Down")  # the third song, 20 s long
-    time.sleep(1.5)
+
+    def third_song():
+        player.keys("Down", "Down")  # the third song, 20 s long; it begins near 300 Hz
+    listen(third_song, lambda heard: any(hz < 400 for hz, _ in heard.tones()))
+    time.sleep(1)  # a while into it
     silent(checks, "pause makes it silent", lambda: player.click(*PAUSE))
-    with Recording() as resumed:
-        player.click(*CONTINUE)
-        time.sleep(3)
+    resumed = listen(lambda: player.click(*CONTINUE), Recording.loud)
     checks.check("continue sounds again", resumed.loud())
     hears(checks, "a click on the progress band goes on from there", 800,
-          lambda: player.click(BAND_LEFT + 133, BAND_Y), tolerance=40, seconds=2.5, among=3)
+          lambda: player.click(BAND_LEFT + 133, BAND_Y), tolerance=40, among=3)
 
     # The three modes at the end of the list (the last song is 1 s of 880 Hz).
-    def end_of_list(mode, seconds):
-        player.click(*mode)
-        player.click(*LIST_BELOW_ITEMS)  # the list takes the keyboard, nothing is selected
-        with Recording() as heard:
-            player.keys("End")  # the last song, chosen with the keyboard
-            time.sleep(seconds)
-        player.click(*PAUSE)
-        # What sounded from the last song on; blips shorter than 300 ms (a song's start or end
-        # caught inside one window) are no tones.
+    def from_last(heard):
+        """What sounded from the last song on; blips shorter than 300 ms (a song's start or end
+        caught inside one window) are no tones."""
         tones = [(hz, ms) for hz, ms in heard.tones() if ms >= 300]
         while tones and abs(tones[0][0] - 880) > 15:
             tones.pop(0)
         return tones
 
+    def end_of_list(mode, heard_enough, then=0.0):
+        # Paused first: the rising song, if still playing, would pass 880 Hz on its way up.
+        player.click(*PAUSE)
+        wait_until(lambda: status() != "Playing", 15, 0.2)
+        player.click(*mode)
+        player.click(*LIST_BELOW_ITEMS)  # the list takes the keyboard, nothing is selected
+        with Recording() as heard:
+            player.keys("End")  # the last song, chosen with the keyboard
+            heard.until(lambda h: heard_enough(from_last(h)), 20)
+            time.sleep(then)
+        player.click(*PAUSE)
+        return from_last(heard)
+
     def near(tones, expected):
         return len(tones) >= len(expected) and all(abs(hz - want) < 15 for (hz, _), want in zip(tones, expected))
 
-    tones = end_of_list(IN_ORDER, 5)
+    # Once the last song has been heard, a while in which nothing else may sound.
+    tones = end_of_list(IN_ORDER, lambda tones: near(tones, [880]), then=4)
     checks.check("in order: nothing plays after the last song", len(tones) == 1 and near(tones, [880]), str(tones))
-    tones = end_of_list(LOOP_LIST, 6)
+    tones = end_of_list(LOOP_LIST, lambda tones: len(tones) >= 2)
     checks.check("loop: the first song follows the last", near(tones, [880, 440]), str(tones))
-    tones = end_of_list(REPEAT_ONE, 6)
+    # Until it has sounded long enough, or something else has.
+    tones = end_of_list(REPEAT_ONE, lambda tones: sum(ms for _, ms in tones) >= 1600
+                        or any(abs(hz - 880) >= 15 for hz, _ in tones))
     checks.check("repeat one: the last song again and again",
                  len(tones) >= 1 and all(abs(hz - 880) < 15 for hz, _ in tones) and sum(ms for _, ms in tones) >= 1600,
                  str(tones))
@@ -102,26 +123,27 @@ def main(program):
     # Volume and mute.
     before = server.volume()
     player.drag(65 + 20, 65, 65 + 102)  # the thumb, just right of the left arrow, to the right end
-    after = server.volume()
-    checks.check("dragging the volume bar to its right end silences the output",
-                 after and max(after) < 2000 and not server.muted(), f"{before} -> {after}")
+    silenced = wait_until(lambda: max(server.volume() or [65536]) < 2000 and not server.muted(), 15)
+    checks.check("dragging the volume bar to its right end silences the output", silenced,
+                 f"{before} -> {server.volume()}")
     player.drag(65 + 103 - 22, 65, 65 + 1)
-    checks.check("and back to its left end makes it loud", max(server.volume()) > 60000, str(server.volume()))
+    checks.check("and back to its left end makes it loud", wait_until(lambda: max(server.volume() or [0]) > 60000, 15),
+                 str(server.volume()))
     player.click(*MUTE)
-    checks.check("mute mutes", server.muted())
+    checks.check("mute mutes", wait_until(server.muted, 15))
     player.click(*MUTE)
-    checks.check("mute again sounds", not server.muted())
+    checks.check("mute again sounds", wait_until(lambda: not server.muted(), 15))
 
     # The tray and minimising.
     player.click_tray()
-    checks.check("a click on the tray icon hides the window", wait_until(lambda: not player.visible(), 3))
+    checks.check("a click on the tray icon hides the window", wait_until(lambda: not player.visible(), 15))
     player.click_tray()
-    checks.check("another click brings it back", wait_until(player.visible, 3))
-    checks.check("centred", wait_until(lambda: player.outer_top_left() == (734, 372), 3), str(player.outer_top_left()))
+    checks.check("another click brings it back", wait_until(player.visible, 15))
+    checks.check("centred", wait_until(lambda: player.outer_top_left() == (734, 372), 15), str(player.outer_top_left()))
     player.minimise()
-    checks.check("minimising hides it", wait_until(lambda: not player.visible(), 3))
+    checks.check("minimising hides it", wait_until(lambda: not player.visible(), 15))
     player.click_tray()
-    checks.check("the tray brings it back", wait_until(player.visible, 3))
+    checks.check("the tray brings it back", wait_until(player.visible, 15))
 
     # Esc ends it in order; the configuration stays.
     config = open(player.config, "rb").read()

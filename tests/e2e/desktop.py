@@ -10,6 +10,7 @@ import tempfile
 import time
 
 TITLE = "欢迎使用Tazmelmp3播放器！"
+PICKER = "寻找MP3文件"  # the folder picker's title
 RATE = 44100
 
 
@@ -20,7 +21,8 @@ def sh(command, check=False, env=None):
     return result.stdout
 
 
-def wait_until(condition, seconds=10.0, step=0.05):
+def wait_until(condition, seconds=10.0, step=0.1):
+    """True as soon as `condition()` holds; False if it still does not after `seconds`."""
     end = time.time() + seconds
     while time.time() < end:
         if condition():
@@ -68,7 +70,7 @@ class SoundServer:
              "-L", "module-null-sink sink_name=e2e_out rate=44100 channels=2",
              "-L", f"module-native-protocol-unix auth-anonymous=1 socket={self.folder}/native"],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        ok = wait_until(lambda: subprocess.run(["pactl", "info"], capture_output=True).returncode == 0)
+        ok = wait_until(lambda: subprocess.run(["pactl", "info"], capture_output=True).returncode == 0, 30)
         sh("pactl set-default-sink e2e_out")
         return ok
 
@@ -95,31 +97,61 @@ class SoundServer:
 
 
 class Recording:
-    """What the sink plays, from its monitor, while the `with` block runs."""
+    """What the sink plays, from its monitor, while the `with` block runs. Inside the block,
+    `until` listens on until what has been heard so far holds a condition."""
 
     def __enter__(self):
         self.file = tempfile.NamedTemporaryFile(suffix=".raw", delete=False)
+        self.samples = array.array("h")
+        self._read = 0
+        self._windows = {}  # (window_ms, level) -> the Hz of each window so far, None where quiet
+        self._onsets = {}  # level -> (samples looked at, first loud sample or None)
         self.process = subprocess.Popen(
             ["parec", "--device=e2e_out.monitor", "--format=s16le", "--rate=44100", "--channels=1", "--raw",
              "--latency-msec=10"], stdout=self.file)
-        time.sleep(0.15)
+        # The null sink plays silence when nothing else, so the file grows once parec records;
+        # what sounds before that would be lost.
+        wait_until(lambda: self._take() > 0 or self.process.poll() is not None, 15)
         return self
 
     def __exit__(self, *unused):
         self.process.send_signal(signal.SIGINT)
         self.process.wait()
         self.file.close()
-        data = array.array("h")
-        with open(self.file.name, "rb") as f:
-            data.frombytes(f.read()[: (os.path.getsize(self.file.name) // 2) * 2])
+        self._take()
         os.remove(self.file.name)
-        self.samples = data
+
+    def _take(self):
+        """Reads what parec has written since the last look; an odd last byte waits for its pair."""
+        with open(self.file.name, "rb") as f:
+            f.seek(self._read)
+            data = f.read()
+        whole = len(data) // 2 * 2
+        self.samples.frombytes(data[:whole])
+        self._read += whole
+        return len(self.samples)
+
+    def until(self, condition, seconds=20.0, step=0.5):
+        """Listens until `condition(self)` holds on what has been heard so far; False if it still
+        does not after `seconds`. Looks twice a second: the analysis is plain Python."""
+        end = time.time() + seconds
+        while True:
+            self._take()
+            if condition(self):
+                return True
+            if time.time() >= end:
+                return False
+            time.sleep(step)
 
     def onset(self, level=2000):
-        for i, v in enumerate(self.samples):
-            if abs(v) > level:
-                return i
-        return None
+        looked, found = self._onsets.get(level, (0, None))
+        if found is None and looked < len(self.samples):
+            chunk = self.samples[looked:]
+            if max(map(abs, chunk)) > level:
+                found = looked + next(i for i, v in enumerate(chunk) if abs(v) > level)
+            looked = len(self.samples)
+        self._onsets[level] = (looked, found)
+        return found
 
     def frequency(self, start_ms=30, length_ms=300):
         """Hz of the sound from `start_ms` after it began, by rising zero crossings."""
@@ -135,19 +167,29 @@ class Recording:
     def loud(self):
         return self.onset() is not None
 
+    def quiet_for(self, seconds, level=2000):
+        """The last `seconds` heard so far were silent."""
+        n = int(RATE * seconds)
+        return len(self.samples) >= n and max(map(abs, self.samples[-n:])) <= level
+
     def tones(self, window_ms=100, level=1500):
         """The tones heard in order: [(Hz, milliseconds)], silence left out, a tone that goes on
         (or comes back after silence) counted once with its whole length."""
         n = RATE * window_ms // 1000
-        heard = []
-        for start in range(0, len(self.samples) - n, n):
+        # Each window is measured once, so that listening on does not measure it again.
+        windows = self._windows.setdefault((window_ms, level), [])
+        for start in range(len(windows) * n, len(self.samples) - n, n):
             s = self.samples[start:start + n]
-            if max(abs(v) for v in s) < level:
+            hz = None
+            if max(map(abs, s)) >= level:
+                crossings = [i for i in range(1, len(s)) if s[i - 1] < 0 <= s[i]]
+                if len(crossings) >= 2:
+                    hz = (len(crossings) - 1) * RATE / (crossings[-1] - crossings[0])
+            windows.append(hz)
+        heard = []
+        for hz in windows:
+            if hz is None:
                 continue
-            crossings = [i for i in range(1, len(s)) if s[i - 1] < 0 <= s[i]]
-            if len(crossings) < 2:
-                continue
-            hz = (len(crossings) - 1) * RATE / (crossings[-1] - crossings[0])
             if heard and abs(heard[-1][0] - hz) < 15:
                 # The tone's frequency is the mean over all its windows, not its first window's.
                 last_hz, last_ms = heard[-1]
@@ -155,6 +197,32 @@ class Recording:
             else:
                 heard.append((hz, window_ms))
         return [(round(hz), ms) for hz, ms in heard if ms >= 2 * window_ms]
+
+
+def listen(act, until, seconds=20.0):
+    """Records from just before `act` until `until(recording)` holds or `seconds` have passed."""
+    with Recording() as heard:
+        act()
+        heard.until(until, seconds)
+    return heard
+
+
+def tone_settled(hz, among=1, tolerance=15):
+    """For `listen`: `hz` is one of the first `among` tones, or more tones than that have been
+    heard and so it is not (those first tones no longer change)."""
+    def settled(heard):
+        tones = heard.tones()
+        return len(tones) > among or any(abs(h - hz) <= tolerance for h, _ in tones[:among])
+    return settled
+
+
+def quiet_after(act, seconds=1.5, limit=8.0):
+    """True if, within `limit` seconds of `act`, a silent stretch of `seconds` follows it (what
+    was already on its way may sound first). The limit must stay well below what is left of the
+    song, so that a song that plays on and then ends is never taken for silence."""
+    with Recording() as heard:
+        act()
+        return heard.until(lambda h: h.quiet_for(seconds), limit)
 
 
 class Bench:
@@ -189,7 +257,9 @@ def make_song(path, seconds, tone):
 
 
 class Player:
-    """The built program, started from a folder of its own so that its 目录.ini lies there."""
+    """The built program, started from a folder of its own so that its 目录.ini lies there. Its
+    windows are found by its process id: a wrapper (prlimit, setpriv ... env) execs the program,
+    so the id is the program's."""
 
     def __init__(self, program, folder, wrapper=()):
         self.folder = folder
@@ -199,28 +269,36 @@ class Player:
         self.process = subprocess.Popen([*wrapper, self.binary], stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
         self.window = None
-        wait_until(lambda: self._find() is not None, 15)
+        # A loaded machine, or a sanitizer build, can take many seconds to the first window.
+        wait_until(lambda: self._find() is not None or not self.alive(), 60, 0.2)
+
+    def windows(self, title):
+        """The program's shown windows whose title matches `title`."""
+        return sh(f"xdotool search --all --onlyvisible --pid {self.process.pid} --name '{title}'").split()
 
     def _find(self):
-        ids = sh(f"xdotool search --onlyvisible --name '{TITLE}'").split()
-        self.window = ids[0] if ids else None
-        return self.window
+        # A hidden or minimised window is not found; the last one found is still the window.
+        ids = self.windows(TITLE)
+        if ids:
+            self.window = ids[0]
+            return self.window
+        return None
 
     @property
     def config(self):
         return os.path.join(self.folder, "目录.ini")
 
     def visible(self):
-        return bool(sh(f"xdotool search --onlyvisible --name '{TITLE}'").split())
+        return bool(self.windows(TITLE))
 
     def alive(self):
         return self.process.poll() is None
 
     def click(self, x, y, button=1):
-        """A real click at (x, y) of the window's client area."""
+        """A real click at (x, y) of the window's client area. The X server delivers it in order
+        with later clicks and keys; whoever checks its effect waits for that effect."""
         self._find()
         sh(f"xdotool mousemove --window {self.window} {x} {y} click {button}")
-        time.sleep(0.15)
 
     def drag(self, x1, y, x2, steps=8):
         self._find()
@@ -228,12 +306,11 @@ class Player:
         for i in range(1, steps + 1):
             sh(f"xdotool mousemove --window {self.window} {x1 + (x2 - x1) * i // steps} {y}")
         sh("xdotool mouseup 1")
-        time.sleep(0.15)
 
     def keys(self, *names):
         self._find()
-        sh(f"xdotool windowactivate --sync {self.window} key --delay 20 {' '.join(names)}")
-        time.sleep(0.15)
+        activate(self.window)
+        sh(f"xdotool key --delay 20 {' '.join(names)}")
 
     def outer_top_left(self):
         self._find()
@@ -247,7 +324,7 @@ class Player:
         return x, y
 
     def tray_icon(self):
-        for wid in sh("xdotool search --classname tazmel-mp3").split():
+        for wid in sh(f"xdotool search --all --pid {self.process.pid} --classname tazmel-mp3").split():
             info = sh(f"xwininfo -id {wid}")
             if "Width:" not in info:
                 continue
@@ -259,18 +336,16 @@ class Player:
         return None
 
     def click_tray(self, button=1):
-        at = None
-        wait_until(lambda: (at := self.tray_icon()) is not None, 5)
+        """A click on the tray icon; whoever checks its effect waits for it."""
+        wait_until(lambda: self.tray_icon() is not None, 15, 0.2)
         at = self.tray_icon()
         if at:
             sh(f"xdotool mousemove {at[0]} {at[1]} click {button}")
-        time.sleep(0.4)
         return at is not None
 
     def minimise(self):
         self._find()
         sh(f"xdotool windowminimize {self.window}")
-        time.sleep(0.4)
 
     def resident_kb(self):
         return self._status("VmRSS:")
@@ -285,7 +360,7 @@ class Player:
                     return int(line.split()[1])
         return -1
 
-    def wait_exit(self, seconds=10):
+    def wait_exit(self, seconds=60):
         try:
             return self.process.wait(seconds)
         except subprocess.TimeoutExpired:
@@ -296,6 +371,31 @@ class Player:
         if self.alive():
             self.process.kill()
             self.process.wait()
+
+
+def active_window():
+    out = sh("xdotool getactivewindow").strip()
+    return int(out) if out.isdigit() else None
+
+
+def activate(window, seconds=30):
+    """Asks the window manager to activate `window` and waits until it is the active window, so
+    that keys typed next reach it. Asks again now and then: a request made while the window was
+    still being mapped can be lost."""
+    if window is None:
+        return False
+    end = time.time() + seconds
+    while time.time() < end:
+        if active_window() == int(window):
+            return True
+        sh(f"xdotool windowactivate {window}")
+        wait_until(lambda: active_window() == int(window), min(5, max(0, end - time.time())))
+    return active_window() == int(window)
+
+
+def status(player="tazmel_mp3"):
+    """The player's playback status on the session bus (Playing, Paused, Stopped), '' without one."""
+    return sh(f"playerctl -p {player} status").strip()
 
 
 # Where a person clicks in the window (client coordinates: the centres of the controls).
@@ -315,14 +415,15 @@ BAND_Y = 18  # the slider's uncovered band, y = 14 to 22
 BAND_LEFT = 8  # the slider's left edge; a press at BAND_LEFT + x is x in the slider
 
 
-def answer_folder_picker(path):
-    """Types the folder into the open picker and presses Enter."""
-    ok = wait_until(lambda: sh("xdotool search --onlyvisible --name '寻找MP3文件'").strip() != "", 10)
-    if ok:
-        picker = sh("xdotool search --onlyvisible --name '寻找MP3文件'").split()[0]
-        sh(f"xdotool windowactivate --sync {picker}")
-        time.sleep(0.3)
-        sh(f"xdotool type --delay 5 '{path}'")
-        sh("xdotool key Return")
-        wait_until(lambda: sh("xdotool search --onlyvisible --name '寻找MP3文件'").strip() == "", 10)
-    return ok
+def answer_folder_picker(player, path):
+    """Types the folder into the player's open picker and presses Enter, then waits for the
+    picker to close; True if it opened."""
+    if not wait_until(lambda: player.windows(PICKER), 30, 0.2):
+        return False
+    # Typed before the picker has the keyboard, the folder would go elsewhere.
+    for picker in player.windows(PICKER)[:1]:
+        activate(picker)
+    sh(f"xdotool type --delay 5 '{path}'")
+    sh("xdotool key Return")
+    wait_until(lambda: not player.windows(PICKER), 30, 0.2)
+    return True

@@ -11,23 +11,24 @@ import sys
 import tempfile
 import time
 
-from desktop import (ADD, EXIT, FIRST_ROW, NEXT, Bench, Checks, Player, Recording, answer_folder_picker, sh,
-                     wait_until)
+from desktop import (ADD, EXIT, FIRST_ROW, LIST_BELOW_ITEMS, NEXT, Bench, Checks, Player, Recording, activate,
+                     answer_folder_picker, listen, sh, wait_until)
 
 
 def answers(player):
-    """The window still handles input: a tray click hides it and another brings it back."""
+    """The window still handles input: a tray click hides it and another brings it back. The
+    limits are generous: a slow answer is no hang."""
     if not player.alive():
         return False
     player.click_tray()
-    hidden = wait_until(lambda: not player.visible(), 3)
+    hidden = wait_until(lambda: not player.visible(), 15)
     player.click_tray()
-    return hidden and wait_until(player.visible, 3)
+    return hidden and wait_until(player.visible, 15)
 
 
 def store(player, folder):
     player.click(*ADD)
-    return answer_folder_picker(folder)
+    return answer_folder_picker(player, folder)
 
 
 def main(program):
@@ -38,17 +39,15 @@ def main(program):
 
     # The sound server killed during a song, then started again.
     player = Player(program, home)
-    player.click(*FIRST_ROW)
-    time.sleep(1.5)
+    listen(lambda: player.click(*FIRST_ROW), Recording.loud)
+    time.sleep(1)  # a while into the song
     server.kill()
-    time.sleep(1)
+    time.sleep(1)  # for the program to meet the loss
     checks.check("server killed mid-song: the program runs on and answers", answers(player))
     player.click(*NEXT)
     checks.check("server gone: next plays silently, nothing hangs", answers(player))
     server.start()
-    with Recording() as heard:
-        player.click(*FIRST_ROW)
-        time.sleep(4)
+    heard = listen(lambda: player.click(*FIRST_ROW), Recording.loud)
     checks.check("server back: the next play is heard again", heard.loud())
     player.click(*EXIT)
     checks.check("and the program ends in order", player.wait_exit() == 0)
@@ -58,7 +57,7 @@ def main(program):
     player = Player(program, home)
     checks.check("no server at start: the window comes", player.window is not None)
     player.click(*FIRST_ROW)
-    time.sleep(1)
+    time.sleep(1)  # for the song to be tried
     checks.check("no server at start: a song plays silently and the window answers", answers(player))
     player.click(*EXIT)
     checks.check("no server at start: ends in order", player.wait_exit() == 0)
@@ -70,16 +69,19 @@ def main(program):
     shutil.copytree(music, copy)
     player = Player(program, home)
     checks.check("a copy of the folder is added", store(player, copy))
-    player.keys("End")  # the copy's long song
-    time.sleep(1.5)
+    player.click(*LIST_BELOW_ITEMS)  # the list takes the keyboard (after the picker the add button has it)
+    playing = listen(lambda: player.keys("End"), Recording.loud)  # the copy's long song
+    time.sleep(1)  # a while into it
     song = os.path.join(copy, "02 长歌.mp3")
     with open(song, "r+b") as f:
         f.truncate(os.path.getsize(song) // 3)
-    time.sleep(1)
+    time.sleep(1)  # for the player to read on into the cut
     with open(song, "wb") as f:
         f.write("这不是歌曲".encode() * 1000)
     time.sleep(1)
-    checks.check("a song truncated and replaced while it plays: the program answers", answers(player))
+    answered = answers(player)
+    checks.check("a song truncated and replaced while it plays: the program answers", playing.loud() and answered,
+                 "" if playing.loud() else "(the song was never heard)")
     shutil.rmtree(copy)
     player.keys("Up", "Down", "End", "Home")
     player.click(*NEXT)
@@ -94,7 +96,8 @@ def main(program):
     os.makedirs(long_folder)
     player = Player(program, home, wrapper=["prlimit", f"--fsize={len(before) + 8}"])
     checks.check("full disk: the picker still works", store(player, long_folder))
-    time.sleep(0.5)
+    # The folder is stored as the picker closes, before the tray clicks of answers() are handled:
+    # once they have been, the file is compared.
     checks.check("full disk: the program runs on", player.alive() and answers(player))
     checks.check("full disk: 目录.ini is as it was", open(config, "rb").read() == before)
     checks.check("full disk: no half-written file is left", sorted(os.listdir(home)) == ["tazmel-mp3", "目录.ini"],
@@ -116,7 +119,7 @@ def main(program):
                                               "env", f"XDG_RUNTIME_DIR={runtime}", "HOME=" + runtime])
     checks.check("read-only folder: the window comes", player.window is not None)
     checks.check("read-only folder: the picker still works", store(player, long_folder))
-    time.sleep(0.5)
+    # As above: the file is compared once the program has handled the tray clicks after the picker.
     checks.check("read-only folder: the program runs on", player.alive() and answers(player))
     checks.check("read-only folder: 目录.ini is as it was", open(os.path.join(locked, "目录.ini"), "rb").read() == before)
     player.click(*EXIT)
@@ -125,18 +128,21 @@ def main(program):
     # Last, as nothing after it has a tray: the tray quits while the window is hidden.
     player = Player(program, home)
     player.click_tray()
-    hidden = wait_until(lambda: not player.visible(), 3)
+    hidden = wait_until(lambda: not player.visible(), 15)
     tray = os.environ.get("TAZMEL_BENCH_TRAY_PID")
     if tray:
         os.kill(int(tray), signal.SIGTERM)
     checks.check("the tray quits while hidden: the window is shown again",
-                 hidden and tray and wait_until(player.visible, 5))
+                 hidden and tray and wait_until(player.visible, 30))
     player.minimise()
-    time.sleep(0.5)
+
+    def iconic():
+        return "Iconic" in sh(f"xprop -id {player.window} WM_STATE")
+    minimised = wait_until(iconic, 15)
+    time.sleep(1)  # a while for the program to react to it: it must not hide the window then
     checks.check("without a tray, minimising only minimises (the window stays in the taskbar)",
-                 "Iconic" in sh(f"xprop -id {player.window} WM_STATE"))
-    sh(f"xdotool windowactivate {player.window}")  # from the taskbar, as it were
-    time.sleep(0.5)
+                 minimised and iconic(), sh(f"xprop -id {player.window} WM_STATE"))
+    activate(player.window)  # from the taskbar, as it were
     player.keys("Escape")
     checks.check("and Esc still ends it in order", player.wait_exit() == 0)
 

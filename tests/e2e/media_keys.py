@@ -6,12 +6,13 @@ Usage (inside scripts/headless-bench --no-sound): media_keys.py PROGRAM"""
 import os
 import subprocess
 import sys
-import time
+import tempfile
 
-from desktop import FIRST_ROW, Bench, Checks, Player, Recording, sh, wait_until
+from desktop import FIRST_ROW, Bench, Checks, Player, listen, quiet_after, sh, tone_settled, wait_until
 
 PLAYER = "tazmel_mp3"
-SONGS = [("01 低音 A440.mp3", 8, "sine 440"), ("02 中音 E660.mp3", 8, "sine 660"), ("03 高音 A880.mp3", 1.0, "sine 880")]
+# The first two long enough that, in order, they do not move on while a step listens, even for long.
+SONGS = [("01 低音 A440.mp3", 45, "sine 440"), ("02 中音 E660.mp3", 45, "sine 660"), ("03 高音 A880.mp3", 1.0, "sine 880")]
 
 
 def playerctl(*words):
@@ -23,11 +24,10 @@ def call(method, interface="org.mpris.MediaPlayer2"):
                            "/org/mpris/MediaPlayer2", f"{interface}.{method}"], capture_output=True).returncode
 
 
-def tones_after(act, seconds=4.0):
-    with Recording() as heard:
-        act()
-        time.sleep(seconds)
-    return heard.tones()
+def tones_after(act, expected_hz, among=1, seconds=20.0):
+    """The tones heard after `act`, listened to until `expected_hz` is one of the first `among`,
+    or more tones than that have sounded, or for `seconds` (less than what is left of a song)."""
+    return listen(act, tone_settled(expected_hz, among), seconds).tones()
 
 
 def first_tone_is(tones, hz, among=1):
@@ -37,58 +37,67 @@ def first_tone_is(tones, hz, among=1):
 def with_bus(program, checks):
     bench = Bench(SONGS, store_music=True)
     player = Player(program, bench.home)
-    checks.check("the player is on the session bus", wait_until(lambda: PLAYER in sh("playerctl -l").split(), 5),
+    checks.check("the player is on the session bus", wait_until(lambda: PLAYER in sh("playerctl -l").split(), 30),
                  sh("playerctl -l"))
     checks.check("nothing plays at first", playerctl("status") == "Stopped", playerctl("status"))
-    follow = subprocess.Popen(["playerctl", "-p", PLAYER, "--follow", "status"], stdout=subprocess.PIPE, text=True)
+    # Into a file, so that what has been announced so far can be read while it follows on.
+    announced = tempfile.NamedTemporaryFile(mode="w+", suffix=".txt")
+    follow = subprocess.Popen(["playerctl", "-p", PLAYER, "--follow", "status"], stdout=announced, text=True)
 
-    tones = tones_after(lambda: playerctl("next"))
+    tones = tones_after(lambda: playerctl("next"), 440)
     checks.check("next plays the first song", first_tone_is(tones, 440), str(tones))
-    checks.check("and the status says so", playerctl("status") == "Playing", playerctl("status"))
-    checks.check("the title is the song-name label's text", playerctl("metadata", "title") == SONGS[0][0],
-                 playerctl("metadata", "title"))
+    checks.check("and the status says so", wait_until(lambda: playerctl("status") == "Playing", 15),
+                 playerctl("status"))
+    checks.check("the title is the song-name label's text",
+                 wait_until(lambda: playerctl("metadata", "title") == SONGS[0][0], 15), playerctl("metadata", "title"))
 
-    playerctl("pause")
-    time.sleep(0.3)
-    with Recording() as paused:
-        time.sleep(1.5)
-    checks.check("pause makes it silent", not paused.loud())
-    checks.check("paused", playerctl("status") == "Paused", playerctl("status"))
-    tones = tones_after(lambda: playerctl("play"), 3)
+    # A silent stretch must follow within a few seconds, far less than what is left of the song.
+    checks.check("pause makes it silent", quiet_after(lambda: playerctl("pause"), 1.5, 8))
+    checks.check("paused", wait_until(lambda: playerctl("status") == "Paused", 15), playerctl("status"))
+    tones = tones_after(lambda: playerctl("play"), 440)
     checks.check("play continues the song", first_tone_is(tones, 440), str(tones))
     playerctl("play-pause")
-    checks.check("play-pause while playing pauses", wait_until(lambda: playerctl("status") == "Paused", 2))
+    checks.check("play-pause while playing pauses", wait_until(lambda: playerctl("status") == "Paused", 15))
     playerctl("play-pause")
-    checks.check("play-pause while paused continues", wait_until(lambda: playerctl("status") == "Playing", 2))
+    checks.check("play-pause while paused continues", wait_until(lambda: playerctl("status") == "Playing", 15))
 
-    tones = tones_after(lambda: playerctl("next"))
+    tones = tones_after(lambda: playerctl("next"), 660, among=2)
     checks.check("next plays the second song", first_tone_is(tones, 660, among=2), str(tones))
-    checks.check("with its title", playerctl("metadata", "title") == SONGS[1][0], playerctl("metadata", "title"))
-    tones = tones_after(lambda: playerctl("previous"))
+    checks.check("with its title", wait_until(lambda: playerctl("metadata", "title") == SONGS[1][0], 15),
+                 playerctl("metadata", "title"))
+    tones = tones_after(lambda: playerctl("previous"), 440, among=2)
     checks.check("previous plays the first again", first_tone_is(tones, 440, among=2), str(tones))
 
     # The last song (1 s) ends in order: nothing more plays and the status follows.
     player.click(*FIRST_ROW)
     player.keys("End")
     checks.check("a song that ended leaves the player stopped",
-                 wait_until(lambda: playerctl("status") == "Stopped", 10), playerctl("status"))
+                 wait_until(lambda: playerctl("status") == "Stopped", 30), playerctl("status"))
 
+    def followed():
+        announced.seek(0)
+        return announced.read().split()
+
+    def every_change(followed):
+        return (followed[:1] == ["Stopped"] and followed.count("Paused") >= 2 and followed[-1] == "Stopped"
+                and "Playing" in followed)
+    # The announcements reach playerctl a little after the status has changed.
+    wait_until(lambda: every_change(followed()), 15, 0.2)
     follow.terminate()
-    followed = follow.communicate()[0].split()
-    checks.check("every change of status was announced on the bus",
-                 followed[:1] == ["Stopped"] and followed.count("Paused") >= 2 and followed[-1] == "Stopped"
-                 and "Playing" in followed, str(followed))
+    follow.wait()
+    checks.check("every change of status was announced on the bus", every_change(followed()), str(followed()))
+    announced.close()
 
     # Raise brings back a window hidden in the tray, as a click on the tray icon does.
     player.click_tray()
-    hidden = wait_until(lambda: not player.visible(), 3)
-    checks.check("raise shows the hidden window", hidden and call("Raise") == 0 and wait_until(player.visible, 3))
-    checks.check("centred", wait_until(lambda: player.outer_top_left() == (734, 372), 3), str(player.outer_top_left()))
+    hidden = wait_until(lambda: not player.visible(), 15)
+    checks.check("raise shows the hidden window", hidden and call("Raise") == 0 and wait_until(player.visible, 15))
+    checks.check("centred", wait_until(lambda: player.outer_top_left() == (734, 372), 15), str(player.outer_top_left()))
 
     config = open(player.config, "rb").read()
     checks.check("quit ends the player with exit code 0", call("Quit") == 0 and player.wait_exit() == 0)
     checks.check("the configuration is intact", open(player.config, "rb").read() == config)
-    checks.check("and it has left the bus", wait_until(lambda: PLAYER not in sh("playerctl -l").split(), 3))
+    checks.check("and it has left the bus", wait_until(lambda: PLAYER not in sh("playerctl -l").split(), 15))
     bench.close()
 
 
@@ -99,7 +108,7 @@ def without_bus(program, checks):
     try:
         player = Player(program, bench.home)
         checks.check("without a session bus the player starts", player.window is not None)
-        tones = tones_after(lambda: player.click(*FIRST_ROW))
+        tones = tones_after(lambda: player.click(*FIRST_ROW), 440)
         checks.check("and plays", first_tone_is(tones, 440), str(tones))
         player.keys("Escape")
         checks.check("and ends with exit code 0", player.wait_exit() == 0)

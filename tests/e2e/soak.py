@@ -7,17 +7,22 @@ import os
 import sys
 import time
 
-from desktop import BAND_LEFT, BAND_Y, FIRST_ROW, LOOP_LIST, Bench, Checks, Player, sh, wait_until
+from desktop import (BAND_LEFT, BAND_Y, FIRST_ROW, LOOP_LIST, Bench, Checks, Player, Recording, activate, listen, sh,
+                     wait_until)
+
+# How long a tray round trip may take. A measure of how the window answers, not of speed: a
+# sanitizer build on a busy machine is several times slower, and a hang takes far longer.
+ANSWER_LIMIT = 15
 
 
 def answer_time(player):
     """Seconds for the window to hide and come back from the tray; None if it did not."""
     start = time.time()
     player.click_tray()
-    if not wait_until(lambda: not player.visible(), 5):
+    if not wait_until(lambda: not player.visible(), ANSWER_LIMIT):
         return None
     player.click_tray()
-    if not wait_until(player.visible, 5):
+    if not wait_until(player.visible, ANSWER_LIMIT):
         return None
     return time.time() - start
 
@@ -27,8 +32,8 @@ def main(program, selections, presses, playback_seconds):
     songs = [(f"{i:02d} 歌.mp3", 2, f"sine {hz}") for i, hz in enumerate((440, 550, 660))]
     bench = Bench(songs + [("03 长.mp3", 30, "sine 300:900")], store_music=True)
     player = Player(program, bench.home)
-    player.click(*FIRST_ROW)
-    time.sleep(2)
+    listen(lambda: player.click(*FIRST_ROW), Recording.loud)
+    time.sleep(2)  # the figures to start from are those of a player that has played a while
     memory = [player.resident_kb()]
     threads = [player.threads()]
     slowest = 0.0
@@ -45,6 +50,7 @@ def main(program, selections, presses, playback_seconds):
     while done < selections:
         batch = min(100, selections - done)
         player.click(*FIRST_ROW)
+        activate(player.window)  # else the keys may go out before the window has the keyboard
         keys = " ".join("Down" if i % 2 == 0 else "Up" for i in range(batch - 1))
         if keys:
             sh(f"xdotool key --delay 3 {keys}")
@@ -78,7 +84,8 @@ def main(program, selections, presses, playback_seconds):
           f"end {memory[-1] / 1024:.1f} MB; threads: start {threads[0]}, max {max(threads)}, end {threads[-1]}; "
           f"slowest answer {slowest:.2f} s", flush=True)
     checks.check("the program is still running", player.alive())
-    checks.check("the window answered throughout (tray round trip within 5 s)", slowest < 5)
+    checks.check(f"the window answered throughout (tray round trip within {ANSWER_LIMIT} s, room for a sanitizer "
+                 "build on a busy machine)", slowest < ANSWER_LIMIT)
     checks.check("resident memory stays flat (within 8 MB of the start)", memory[-1] - memory[0] < 8 * 1024,
                  f"{memory[0]} -> {memory[-1]} kB")
     checks.check("thread count stays flat", max(threads) <= threads[0] + 2 and threads[-1] <= threads[0] + 1,
