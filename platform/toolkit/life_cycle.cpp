@@ -34,6 +34,7 @@ struct PlatformState {
   void (*exit_routine)() = nullptr;
   bool loop_started = false;
   bool ending_fatally = false;  // the error box's own loop must not be ended by a destroy
+  bool toolkit_ready = false;    // the toolkit reached a display: a box can be shown
   std::unique_ptr<toolkit::Window> window;  // the loaded window; kept until the end
   std::vector<void (*)()> cleanups;
 };
@@ -59,6 +60,15 @@ void PlatformCleanUp() {
   PlatformState& state = State();
   for (auto it = state.cleanups.rbegin(); it != state.cleanups.rend(); ++it) (*it)();
   state.cleanups.clear();
+}
+
+QtMessageHandler toolkit_messages = nullptr;
+
+// The toolkit ends the process on its own when it cannot reach a display (no X server, no
+// Wayland compositor, no platform plugin). While it is being made, its fatal message is ours.
+void FatalWhileMakingToolkit(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg) ReportFatalError(message.toStdString(), 0);
+  if (toolkit_messages) toolkit_messages(type, context, message);
 }
 
 }  // namespace
@@ -97,8 +107,11 @@ void PreparePlatform() {
   if (!QApplication::instance()) {
     // Widgets are drawn by Qt itself, whatever desktop theme is installed.
     QApplication::setStyle(QStringLiteral("Fusion"));
+    toolkit_messages = qInstallMessageHandler(FatalWhileMakingToolkit);
     state.application = std::make_unique<QApplication>(state.argc, state.argv);
+    qInstallMessageHandler(toolkit_messages);
   }
+  state.toolkit_ready = true;
   qApp->setQuitOnLastWindowClosed(false);
   const ProgramResources& resources = *state.resources;
   QCoreApplication::setApplicationName(QString::fromUtf8(resources.product_name));
@@ -176,8 +189,8 @@ void ReportFatalError(std::string_view message, int code) {
   toolkit::RaiseSuppression();  // never lowered again
   PlatformState& state = State();
   state.ending_fatally = true;
-  if (!QApplication::instance()) {
-    // Before the toolkit exists there is no box to show; say it where a person can see it.
+  if (!QApplication::instance() || !state.toolkit_ready) {
+    // Before the toolkit has a display there is no box to show; say it where a person can see it.
     std::fputs(FatalErrorText(message, code).c_str(), stderr);
   } else {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), QString::fromStdString(FatalErrorText(message, code)),

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The built program under the bench's X server and window manager, ended each way a person
 # ends it (Esc, the exit button, the title bar's close box, Alt+F4): exit code 0 each time,
-# and the window opened centred with its outer size of 452 x 335.
+# and the window opened centred with its outer size of 452 x 335; with no display at all, the
+# fatal-error path.
 set -uo pipefail
 program=$1
 source "$(dirname "$0")/program_window.sh"
@@ -15,7 +16,7 @@ start() {
   activate "$win" || { echo "FAIL: the window never became active"; kill "$pid"; return 1; }
   # The window is fitted to its outer size and centred once the window manager has framed it.
   for _ in $(seq 300); do
-    read -r fx fy fw fh <<<"$(frame)"
+    read -r fx fy fw fh <<<"$(frame "$win")"
     [ "$fw $fh $fx $fy" = "452 335 $(((sw - 452) / 2)) $(((sh - 335) / 2))" ] && break
     sleep 0.1
   done
@@ -28,14 +29,6 @@ finish() {  # finish NAME: the program must end by itself with exit code 0
   fi
   wait "$pid"; code=$?
   if [ "$code" = 0 ]; then echo "ok: $name: exit code 0"; else echo "FAIL: $name: exit code $code"; failures=$((failures + 1)); fi
-}
-
-frame() {  # outer rectangle of the window: x y width height
-  local extents x y w h
-  extents=$(xprop -id "$win" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-  read -r l r t b <<<"$extents"
-  eval "$(xwininfo -id "$win" | awk '/Absolute upper-left X/{print "x="$4} /Absolute upper-left Y/{print "y="$4} /Width:/{print "w="$2} /Height:/{print "h="$2}')"
-  echo $((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))
 }
 
 screen=$(xdpyinfo | awk '/dimensions:/{print $2}')
@@ -63,5 +56,16 @@ start || exit 1
 xdotool key alt+F4
 finish "Alt+F4 (window manager's close request)"
 
-echo "$((5 - failures)) passed, $failures failed"
+# No display at all: the fatal-error path, with its text where a person can see it.
+errors=$(mktemp)
+env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb timeout 60 "$program" 2>"$errors"
+code=$?
+if [ "$code" = 255 ] && grep -q "运行时出错!" "$errors"; then
+  echo "ok: no display: exit code 255 and the error text on standard error"
+else
+  echo "FAIL: no display: exit code $code, standard error: $(head -c 300 "$errors")"; failures=$((failures + 1))
+fi
+rm -f "$errors"
+
+echo "$((6 - failures)) passed, $failures failed"
 [ "$failures" = 0 ]

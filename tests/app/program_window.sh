@@ -30,3 +30,11 @@ ended_within() {  # ended_within PID SECONDS: the process is gone by then
   done
   ! kill -0 "$1" 2>/dev/null
 }
+
+frame() {  # frame WINDOW: its outer rectangle, x y width height
+  local win=$1 extents l r t b x y w h
+  extents=$(xprop -id "$win" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  read -r l r t b <<<"$extents"
+  eval "$(xwininfo -id "$win" | awk '/Absolute upper-left X/{print "x="$4} /Absolute upper-left Y/{print "y="$4} /Width:/{print "w="$2} /Height:/{print "h="$2}')"
+  echo $((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))
+}
