@@ -45,10 +45,12 @@ WindowWidget::WindowWidget(Window& owner, const WindowTemplate& description)
 
 void WindowWidget::CentreOnScreen() {
   // The whole primary screen and the outer rectangle; signed division truncates toward zero.
+  // The primary screen need not start at the desktop's origin (a second screen left of it).
   QRect screen = QGuiApplication::primaryScreen()->geometry();
   QSize outer = frameGeometry().size();
   if (!isVisible()) outer = outer_;
-  QPoint centre((screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2);
+  QPoint centre = screen.topLeft() +
+                  QPoint((screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2);
   if (pos() != centre) move(centre);
 }
 

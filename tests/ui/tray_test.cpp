@@ -116,7 +116,8 @@ bool Centred(QWidget* top) {
   return WaitUntil([top] {
     QRect screen = top->screen()->geometry();
     QRect outer = top->frameGeometry();
-    return outer.topLeft() == QPoint((screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2);
+    return outer.topLeft() ==
+           screen.topLeft() + QPoint((screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2);
   });
 }
 
