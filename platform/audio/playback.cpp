@@ -84,7 +84,7 @@ Playback::State Playback::CurrentState() {
 
 bool Playback::EndedSilent() {
   std::lock_guard lock(mutex_);
-  return state_ == State::kStopped && !made_sound_;
+  return state_ == State::kStopped && !made_sound_ && !started_at_end_;
 }
 
 void Playback::SetOutput(std::unique_ptr<AudioOutput> output) {
@@ -160,6 +160,10 @@ void Playback::Run() {
   if (layout) {
     StartPoint start = StartAt(source, *layout, start_);
     uint64_t counted = start.frames_counted, offset = start.offset;
+    if (offset >= layout->audio_end) {
+      std::lock_guard lock(mutex_);
+      started_at_end_ = true;
+    }
     Decoder decoder;
     std::vector<uint8_t> chunk(kChunk);
     int last = -1;

@@ -25,7 +25,8 @@ class Playback {
   void Pause();   // playing -> paused
   void Resume();  // paused -> playing
   State CurrentState();
-  // The song is over and not one frame of it could be decoded and played.
+  // The song is over and not one frame of it could be decoded and played, though it was started
+  // before its end: the file holds no sound. (A start at its very end plays nothing and is no sign.)
   bool EndedSilent();
 
  private:
@@ -39,12 +40,13 @@ class Playback {
   const int fd_;
   const int start_;
   const std::function<void(int)> report_;
-  std::mutex mutex_;  // guards state_, stop_, output_ and made_sound_
+  std::mutex mutex_;  // guards state_, stop_, output_, made_sound_ and started_at_end_
   State state_ = State::kPlaying;
   bool stop_ = false;
   std::shared_ptr<AudioOutput> output_;
   PcmFormat format_;
   bool made_sound_ = false;  // some decoded sound was written
+  bool started_at_end_ = false;  // nothing was left to play
   std::thread thread_;
 };
 

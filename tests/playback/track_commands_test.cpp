@@ -1,6 +1,7 @@
 // The track commands and the play modes on the real window, with the real playback service
 // playing short generated songs into the bench's sound server.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <QCoreApplication>
 #include <QListView>
@@ -236,6 +237,44 @@ TEST_F(Tracks, APressOnTheSliderSeeksTheSelectedSong) {
   }
 }
 
+// A press at the slider's right end ends the song at once, and the mode's end of song follows
+// as after any song: repeat one, and a loop over one song, start it again from its beginning.
+TEST_F(Tracks, APressAtTheSlidersEndRepeatsASongThatIsRepeated) {
+  TempFolder solo;
+  MakeSong(solo / "solo.mp3", Song{0.5, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  struct Case {
+    const char* mode;
+    toolkit::RadioBox& (*radio)(MainWindowControls&);
+    std::string folder;
+    int row;
+  } cases[] = {
+      {"repeat one", [](MainWindowControls& m) -> toolkit::RadioBox& { return m.单选框_单曲循环播放; }, music->Path(), 1},
+      {"loop over one song", [](MainWindowControls& m) -> toolkit::RadioBox& { return m.单选框_列表循环播放; },
+       solo.Path(), 0},
+  };
+  for (const Case& c : cases) {
+    program.Write("目录.ini", "[配置]\r\n路径=" + c.folder + "\r\n");
+    LoadProgramWindow(program.Path());
+    w = &MainWindow();
+    w->标签1.Feedback = [this, handler = w->标签1.Feedback](int v, int e) {
+      reports.push_back(v);
+      handler(v, e);
+    };
+    Click(c.radio(*w));
+    Select(c.row);
+    ASSERT_TRUE(WaitUntil([&] { return !reports.empty(); })) << c.mode;
+    Settle();
+    PressSlider(287);
+    ASSERT_TRUE(WaitForEnds(1)) << c.mode;
+    EXPECT_TRUE(WaitUntil([&] {
+      auto end = std::find(reports.begin(), reports.end(), 100);
+      return std::find(end, reports.end(), 0) != reports.end();
+    })) << c.mode << ": the song did not start again";
+    EXPECT_EQ(w->列表框1.CurrentSelection(), c.row) << c.mode;
+    Settle();
+  }
+}
+
 TEST_F(Tracks, ADragRestartsTheSongAtEveryStep) {
   auto* slider = static_cast<QSlider*>(w->滑块条1.Widget());
   Select(0);
@@ -263,7 +302,7 @@ TEST_F(Tracks, SongsWithoutSoundDoNotMakeThePlayerSpin) {
   Click(w->按钮_添加);
   Click(w->单选框_单曲循环播放);
   Select(3);
-  ASSERT_TRUE(WaitForEnds(1, 3000));
+  ASSERT_TRUE(WaitForEnds(1));
   EXPECT_TRUE(Quiet(1000));
   EXPECT_EQ(Ends(), 1);  // not tried again and again
   // Loop: only silent songs in the list stop the loop once each has ended once.
@@ -276,7 +315,7 @@ TEST_F(Tracks, SongsWithoutSoundDoNotMakeThePlayerSpin) {
   reports.clear();
   Click(w->单选框_列表循环播放);
   Select(0);
-  ASSERT_TRUE(WaitForEnds(2, 3000));
+  ASSERT_TRUE(WaitForEnds(2));
   EXPECT_TRUE(Quiet(1000));
   EXPECT_EQ(Ends(), 2);
 }
