@@ -1,6 +1,8 @@
 #include "platform/toolkit/tray_icon.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QWidget>
@@ -37,59 +39,90 @@ std::optional<QIcon> MakeIcon(std::string_view bytes) {
   return std::nullopt;
 }
 
-// On X11 the icon is a small widget of Qt's own in the tray. Its mouse events say what a
-// report needs: the left button released (1), a double click (2), the right button released (3).
-// Presses, moves and the middle button report nothing.
-class TrayMouse : public QObject {
+// Turns what Qt's tray icon sees into the window's reports: the left button released (1), a
+// double click (2), the right button released (3); presses, moves and the middle button report
+// nothing, and no menu opens.
+//
+// On X11 the icon is a small widget of Qt's own, made again whenever a notification area appears
+// (a tray started late or restarted). Qt tells of a click on the press, so the widget is learnt
+// from the first press that makes the icon report, and its mouse events are taken from then on:
+// they say when a button is released. A desktop's D-Bus tray has no widget; it tells of a click
+// once, and two within the double-click time make a double click.
+class TrayReporter : public QObject {
  public:
-  TrayMouse(QObject* parent, Window& window) : QObject(parent), window_(window) {}
-  bool eventFilter(QObject*, QEvent* e) override {
+  TrayReporter(QSystemTrayIcon* icon, Window& window) : QObject(icon), window_(window) {
+    qApp->installEventFilter(this);
+    connect(icon, &QSystemTrayIcon::activated, this, &TrayReporter::Activated);
+  }
+
+  bool eventFilter(QObject* receiver, QEvent* e) override {
     switch (e->type()) {
-      case QEvent::MouseButtonRelease: {
-        auto button = static_cast<QMouseEvent*>(e)->button();
-        if (button == Qt::LeftButton) Deliver(window_.TrayEvent, 1);
-        if (button == Qt::RightButton) Deliver(window_.TrayEvent, 3);
-        return true;
-      }
-      case QEvent::MouseButtonDblClick:
-        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) Deliver(window_.TrayEvent, 2);
-        return true;
       case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseButtonRelease:
       case QEvent::ContextMenu:
       case QEvent::Wheel:
-        return true;
+        break;
       default:
         return false;
     }
+    if (receiver->isWidgetType() && receiver == icon_widget_) {
+      IconMouse(e);
+      return true;
+    }
+    // The icon's widget is a window of its own, never the program's.
+    if (receiver->isWidgetType() && static_cast<QWidget*>(receiver)->isWindow() && receiver != window_.Widget())
+      pressed_ = e->type() == QEvent::MouseButtonPress ? receiver : nullptr;
+    else if (e->type() == QEvent::MouseButtonRelease)
+      pressed_ = nullptr;
+    return false;
   }
 
  private:
-  Window& window_;
-};
-
-// Qt's tray widget, where the tray is an X11 one (a desktop's D-Bus tray has none).
-QWidget* TrayWidget() {
-  for (QWidget* widget : QApplication::allWidgets())
-    if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0) return widget;
-  return nullptr;
-}
-
-// Where the icon has no widget of its own: Qt's reports, as near as they come.
-void ReportAction(Window& window, QSystemTrayIcon::ActivationReason reason) {
-  switch (reason) {
-    case QSystemTrayIcon::Trigger:
-      Deliver(window.TrayEvent, 1);
-      break;
-    case QSystemTrayIcon::DoubleClick:
-      Deliver(window.TrayEvent, 2);
-      break;
-    case QSystemTrayIcon::Context:
-      Deliver(window.TrayEvent, 3);
-      break;
-    default:
-      break;
+  void IconMouse(QEvent* e) {
+    auto button = e->type() == QEvent::ContextMenu ? Qt::NoButton : static_cast<QMouseEvent*>(e)->button();
+    if (e->type() == QEvent::MouseButtonRelease && button == Qt::LeftButton) Deliver(window_.TrayEvent, 1);
+    if (e->type() == QEvent::MouseButtonRelease && button == Qt::RightButton) Deliver(window_.TrayEvent, 3);
+    if (e->type() == QEvent::MouseButtonDblClick && button == Qt::LeftButton) Deliver(window_.TrayEvent, 2);
   }
-}
+
+  void Activated(QSystemTrayIcon::ActivationReason reason) {
+    if (pressed_) {
+      // A press on a window of Qt's that is not yet known: the icon's new widget. Its release,
+      // now taken, makes the report.
+      icon_widget_ = pressed_;
+      pressed_ = nullptr;
+      return;
+    }
+    switch (reason) {
+      case QSystemTrayIcon::Trigger:
+        if (last_click_.isValid() && last_click_.elapsed() <= QApplication::doubleClickInterval()) {
+          last_click_.invalidate();
+          Deliver(window_.TrayEvent, 2);
+          Deliver(window_.TrayEvent, 1);
+        } else {
+          last_click_.start();
+          Deliver(window_.TrayEvent, 1);
+        }
+        break;
+      case QSystemTrayIcon::DoubleClick:
+        last_click_.invalidate();
+        Deliver(window_.TrayEvent, 2);
+        Deliver(window_.TrayEvent, 1);
+        break;
+      case QSystemTrayIcon::Context:
+        Deliver(window_.TrayEvent, 3);
+        break;
+      default:
+        break;
+    }
+  }
+
+  Window& window_;
+  QPointer<QObject> icon_widget_;
+  QPointer<QObject> pressed_;  // the widget under a held button, while it is held
+  QElapsedTimer last_click_;
+};
 
 }  // namespace
 
@@ -114,13 +147,8 @@ void SetTrayIcon(toolkit::Window& window, const std::string_view* image, std::st
     if (!icon) return;
     auto tray = std::make_unique<QSystemTrayIcon>(*icon);
     tray->setToolTip(tip_text);
+    new TrayReporter(tray.get(), window);
     tray->show();
-    if (QWidget* widget = TrayWidget()) {
-      widget->installEventFilter(new TrayMouse(tray.get(), window));
-    } else {
-      QObject::connect(tray.get(), &QSystemTrayIcon::activated,
-                       [&window](QSystemTrayIcon::ActivationReason reason) { ReportAction(window, reason); });
-    }
     icons.emplace(&window, std::move(tray));
   } else if (icon) {
     found->second->setIcon(*icon);

@@ -2,8 +2,14 @@
 // clicked with real input events (xdotool).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QTest>
 #include <QWidget>
 #include <cstdio>
@@ -11,6 +17,7 @@
 #include <regex>
 #include <sstream>
 #include <QScreen>
+#include <QSystemTrayIcon>
 
 #include "platform/toolkit/life_cycle.h"
 #include "platform/toolkit/tray_icon.h"
@@ -211,4 +218,137 @@ TEST(TrayQuits, AHiddenWindowIsShownAgain) {
   kill(std::atoi(tray), SIGTERM);
   EXPECT_TRUE(WaitUntil([&] { return MainWindow().窗口.Visible(); }));
   top->close();
+}
+
+namespace {
+
+// A notification area of the test's own, started as the bench starts its one.
+pid_t StartTray() {
+  pid_t pid = fork();
+  if (pid == 0) {
+    execlp("trayer", "trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
+           "--SetDockType", "true", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+void StopTray(pid_t pid) {
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+struct TrayHistory {
+  const char* name;
+  bool tray_at_start;  // the bench's tray is there when the window is made
+  int restarts;        // notification areas started after the window, each ending the one before
+};
+
+class TrayComesAndGoes : public Tray, public testing::WithParamInterface<TrayHistory> {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("TAZMEL_TRAY_MAY_QUIT")) GTEST_SKIP() << "runs in a bench of its own";
+    const char* bench_tray = std::getenv("TAZMEL_BENCH_TRAY_PID");
+    if (GetParam().tray_at_start != (bench_tray != nullptr)) GTEST_SKIP() << "runs in another bench";
+    Tray::SetUp();
+    if (bench_tray) ASSERT_TRUE(WaitUntil([] { return !TrayIconWindow().empty(); }));
+    for (int i = 0; i < GetParam().restarts; ++i) {
+      if (i > 0) StopTray(tray_);
+      else if (bench_tray) kill(std::atoi(bench_tray), SIGTERM);
+      ASSERT_TRUE(WaitUntil([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }));
+      tray_ = StartTray();
+      ASSERT_TRUE(WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable() && !TrayIconWindow().empty(); }));
+    }
+  }
+  void TearDown() override {
+    Tray::TearDown();
+    if (tray_ > 0) StopTray(tray_);
+  }
+  pid_t tray_ = -1;
+};
+
+}  // namespace
+
+// However often the notification area came and went, the icon it shows now answers as the first
+// one did, and a minimised window hidden there comes back with a click.
+TEST_P(TrayComesAndGoes, TheIconShownNowAnswersEveryClick) {
+  ClickTray(1);
+  EXPECT_FALSE(w->窗口.Visible());
+  ClickTray(1);
+  EXPECT_TRUE(WaitUntil([&] { return w->窗口.Visible(); }));
+  ClickTray(1, 2, 3);
+  ClickTray(3);
+  EXPECT_EQ(codes, (std::vector<int>{1, 1, 1, 2, 1, 3}));
+  EXPECT_TRUE(w->窗口.Visible());
+  Minimise(top);
+  ASSERT_TRUE(WaitUntil([&] { return !w->窗口.Visible(); }));
+  ClickTray(1);
+  EXPECT_TRUE(WaitUntil([&] { return w->窗口.Visible() && w->窗口.WindowState() == 0; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Histories, TrayComesAndGoes,
+                         testing::Values(TrayHistory{"RestartedThreeTimes", true, 3},
+                                         TrayHistory{"StartedAfterTheWindow", false, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A desktop whose notification area is a D-Bus one: the watcher program named by
+// TAZMEL_SNI_WATCHER is started before the window, and clicks come as the panel's calls.
+class DBusTray : public Tray {
+ protected:
+  void SetUp() override {
+    const char* watcher = std::getenv("TAZMEL_SNI_WATCHER");
+    if (!watcher) GTEST_SKIP() << "runs in a bench of its own, with a D-Bus notification area";
+    watcher_ = fork();
+    if (watcher_ == 0) {
+      execl(watcher, watcher, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    EnsureApplication();
+    ASSERT_TRUE(WaitUntil([] {
+      return QDBusConnection::sessionBus().interface()->isServiceRegistered("org.kde.StatusNotifierWatcher").value();
+    }));
+    Tray::SetUp();
+    ASSERT_TRUE(WaitUntil([&] { return !(item_ = Item()).isEmpty(); }));
+  }
+  void TearDown() override {
+    Tray::TearDown();
+    if (watcher_ > 0) StopTray(watcher_);
+  }
+  // The panel's calls for `times` quick clicks of a button (1 left, 3 right), sent together from a
+  // connection of the panel's own; waits until `reports` codes have come.
+  void ClickIcon(int button, int times, size_t reports) {
+    QDBusConnection panel = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "panel");
+    size_t before = codes.size();
+    for (int i = 0; i < times; ++i) {
+      auto call = QDBusMessage::createMethodCall(item_.section('/', 0, 0), "/" + item_.section('/', 1),
+                                                 "org.kde.StatusNotifierItem", button == 1 ? "Activate" : "ContextMenu");
+      call << 100 << 10;
+      panel.send(call);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return codes.size() >= before + reports; })) << "codes so far: " << codes.size();
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+  }
+  static QString Item() {
+    QDBusInterface watcher("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                           QDBusConnection::connectToBus(QDBusConnection::SessionBus, "panel"));
+    QStringList items = watcher.property("RegisteredStatusNotifierItems").toStringList();
+    return items.isEmpty() ? QString() : items.first();
+  }
+  pid_t watcher_ = -1;
+  QString item_;
+};
+
+}  // namespace
+
+TEST_F(DBusTray, AClickADoubleClickAndARightClickGiveTheCodesOfAnX11Tray) {
+  ClickIcon(1, 1, 1);
+  EXPECT_FALSE(w->窗口.Visible());
+  ClickIcon(1, 1, 1);
+  EXPECT_TRUE(WaitUntil([&] { return w->窗口.Visible(); }));
+  ClickIcon(1, 2, 3);
+  ClickIcon(3, 1, 1);
+  EXPECT_EQ(codes, (std::vector<int>{1, 1, 1, 2, 1, 3}));
+  EXPECT_TRUE(w->窗口.Visible());
 }
