@@ -337,7 +337,7 @@ class Player:
 
     def click_tray(self, button=1):
         """A click on the tray icon; whoever checks its effect waits for it."""
-        wait_until(lambda: self.tray_icon() is not None, 15, 0.2)
+        wait_until(lambda: self.tray_icon() is not None, 30, 0.2)
         at = self.tray_icon()
         if at:
             sh(f"xdotool mousemove {at[0]} {at[1]} click {button}")

@@ -7,6 +7,7 @@ Usage (inside scripts/headless-bench --no-sound): faults.py PROGRAM"""
 import os
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -24,6 +25,12 @@ def answers(player):
     hidden = wait_until(lambda: not player.visible(), 15)
     player.click_tray()
     return hidden and wait_until(player.visible, 15)
+
+
+def start_tray():
+    """A notification area started as the bench starts its own."""
+    return subprocess.Popen(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                             "24", "--SetDockType", "true"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def store(player, folder):
@@ -125,15 +132,29 @@ def main(program):
     player.click(*EXIT)
     checks.check("read-only folder: ends in order", player.wait_exit() == 0)
 
-    # Last, as nothing after it has a tray: the tray quits while the window is hidden.
+    # The tray restarted twice while the program runs: the icon of the newest one answers clicks,
+    # and a window minimised into it comes back.
+    tray = int(os.environ["TAZMEL_BENCH_TRAY_PID"])
     player = Player(program, home)
+    checks.check("the first tray answers", answers(player))
+    for _ in range(2):
+        os.kill(tray, signal.SIGTERM)
+        wait_until(lambda: player.tray_icon() is None, 15, 0.2)
+        tray = start_tray().pid
+    checks.check("after two restarts of the tray: a click hides the window and another brings it back",
+                 answers(player))
+    player.minimise()
+    hidden = wait_until(lambda: not player.visible(), 15)
+    player.click_tray()
+    checks.check("after two restarts: a minimised window goes to the tray and a click brings it back",
+                 hidden and wait_until(player.visible, 15))
+
+    # Last, as nothing after it has a tray: the tray quits while the window is hidden.
     player.click_tray()
     hidden = wait_until(lambda: not player.visible(), 15)
-    tray = os.environ.get("TAZMEL_BENCH_TRAY_PID")
-    if tray:
-        os.kill(int(tray), signal.SIGTERM)
+    os.kill(tray, signal.SIGTERM)
     checks.check("the tray quits while hidden: the window is shown again",
-                 hidden and tray and wait_until(player.visible, 30))
+                 hidden and wait_until(player.visible, 30))
     player.minimise()
 
     def iconic():
