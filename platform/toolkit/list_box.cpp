@@ -1,4 +1,5 @@
 // ListBox: items keep the bytes they were added with (shown decoded); at most one selected.
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
@@ -40,12 +41,44 @@ int ListWidget::SelectedRow() const {
   return rows.isEmpty() ? -1 : rows.first().row();
 }
 
+// The selected row is the song playing: the user moves it with a left press or the keyboard,
+// each move is reported once, and nothing the user does leaves no row selected. Ctrl and Shift
+// change nothing here; dragging, other buttons and releases select nothing.
+QItemSelectionModel::SelectionFlags ListWidget::selectionCommand(const QModelIndex& index, const QEvent* e) const {
+  if (!index.isValid()) return QItemSelectionModel::NoUpdate;
+  if (!e || e->type() == QEvent::KeyPress) return QItemSelectionModel::ClearAndSelect;
+  if (e->type() == QEvent::MouseButtonPress && static_cast<const QMouseEvent*>(e)->button() == Qt::LeftButton)
+    return QItemSelectionModel::ClearAndSelect;
+  return QItemSelectionModel::NoUpdate;
+}
+
 void ListWidget::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return e->accept();
+  int before = SelectedRow();
   QListView::mousePressEvent(e);
   // A press on an item selects it; pressing the selected song again plays it again, as a user
-  // of a player expects.
-  if (e->button() == Qt::LeftButton && indexAt(e->position().toPoint()).isValid() && SelectedRow() >= 0 && owner)
+  // of a player expects, but the second press of a double click leaves the song just started.
+  bool second_of_double = SelectedRow() == before && e->timestamp() - last_press_ < static_cast<quint64>(
+                                                         QApplication::doubleClickInterval());
+  last_press_ = e->timestamp();
+  if (indexAt(e->position().toPoint()).isValid() && SelectedRow() >= 0 && !second_of_double && owner)
     Deliver(owner->ListItemSelected);
+}
+
+void ListWidget::mouseMoveEvent(QMouseEvent* e) {
+  // A drag would move the focus away from the song playing.
+  if (e->buttons() != Qt::NoButton) return e->accept();
+  QListView::mouseMoveEvent(e);
+}
+
+void ListWidget::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return e->accept();
+  QListView::mouseReleaseEvent(e);
+}
+
+void ListWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return e->accept();
+  QListView::mouseDoubleClickEvent(e);
 }
 
 void ListWidget::keyPressEvent(QKeyEvent* e) {

@@ -60,10 +60,15 @@ class ListWidget : public QListView {
 
  protected:
   void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* e) const override;
 
  private:
   SongListModel* songs_;  // a child of the widget
+  quint64 last_press_ = 0;  // the time of the last left press, by the event's clock
 };
 
 class SliderWidget : public QSlider {

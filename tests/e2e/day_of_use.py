@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """A day of use of the built player, from the outside: first start, adding a folder, playing,
-next and previous, pause and continue, seeking, the three play modes at the end of the list,
+next and previous, a drag over the list, pause and continue, seeking, the three play modes at the end of the list,
 volume and mute, the tray, minimising, Esc and the exit button, and a second start.
 Usage (inside scripts/headless-bench --no-sound): day_of_use.py PROGRAM"""
 import os
@@ -70,6 +70,11 @@ def main(program):
     hears(checks, "a click on the first song plays it", 440, lambda: player.click(*FIRST_ROW))
     hears(checks, "next plays the second song", 660, lambda: player.click(*NEXT), among=2)
     hears(checks, "previous plays the first again", 440, lambda: player.click(*PREVIOUS), among=2)
+    # A press on the first song dragged down over the list, the button held: the song heard, the
+    # row selected and the next song stay what they were.
+    hears(checks, "a press on the first song dragged over the list plays the first song", 440,
+          lambda: player.drag(FIRST_ROW[0], FIRST_ROW[1], FIRST_ROW[0], y2=FIRST_ROW[1] + 45), among=2)
+    hears(checks, "and next after the drag plays the second song", 660, lambda: player.click(*NEXT), among=2)
     player.click(*FIRST_ROW)
 
     def third_song():

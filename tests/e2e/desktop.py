@@ -300,11 +300,13 @@ class Player:
         self._find()
         sh(f"xdotool mousemove --window {self.window} {x} {y} click {button}")
 
-    def drag(self, x1, y, x2, steps=8):
+    def drag(self, x1, y, x2, steps=8, y2=None):
+        """Presses at (x1, y), moves with the button held to (x2, y2 or y), releases."""
         self._find()
+        y2 = y if y2 is None else y2
         sh(f"xdotool mousemove --window {self.window} {x1} {y} mousedown 1")
         for i in range(1, steps + 1):
-            sh(f"xdotool mousemove --window {self.window} {x1 + (x2 - x1) * i // steps} {y}")
+            sh(f"xdotool mousemove --window {self.window} {x1 + (x2 - x1) * i // steps} {y + (y2 - y) * i // steps}")
         sh("xdotool mouseup 1")
 
     def keys(self, *names):

@@ -2,6 +2,7 @@
 // values, and events for the user's changes only.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QListView>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QThread>
+#include <functional>
 #include <thread>
 
 #include "platform/toolkit/events.h"
@@ -98,6 +100,81 @@ TEST_F(Controls, ListRaisesItemSelectedForTheUsersClicksAndKeys) {
   // A press on empty space below the items selects nothing and raises nothing.
   QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, QPoint(10, widget->viewport()->height() - 3));
   EXPECT_EQ(seen.size(), 2u);
+}
+
+// Every way a user can act on the list, from row 0 selected with the keyboard on the list: the
+// row selected after it, and how often ListItemSelected was raised (a press on the selected row
+// raises it: that song plays again; a double click plays its song once).
+TEST_F(Controls, EveryUserChangeOfTheListIsReportedOnceAndNoneLeavesItWithoutSelection) {
+  auto* widget = static_cast<QListView*>(WidgetOf(*window, "列表框1"));
+  for (int i = 0; i < 40; ++i) list().AddItem((i == 25 ? "k" : "s") + std::to_string(i) + ".mp3");
+  auto row = [&](int r) { return widget->visualRect(widget->model()->index(r, 0)).center(); };
+  QWidget* area = widget->viewport();
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    int selected;
+    int reports;
+  };
+  const Case cases[] = {
+      {"press on another row", [&] { QTest::mouseClick(area, Qt::LeftButton, {}, row(2)); }, 2, 1},
+      {"press on the selected row", [&] { QTest::mouseClick(area, Qt::LeftButton, {}, row(0)); }, 0, 1},
+      {"press on row 0, drag to row 2, release",
+       [&] {
+         QTest::mousePress(area, Qt::LeftButton, {}, row(0));
+         QTest::mouseMove(area, row(1));
+         QTest::mouseMove(area, row(2));
+         QTest::mouseRelease(area, Qt::LeftButton, {}, row(2));
+       },
+       0, 1},
+      {"the same drag, then Down",
+       [&] {
+         QTest::mousePress(area, Qt::LeftButton, {}, row(0));
+         QTest::mouseMove(area, row(2));
+         QTest::mouseRelease(area, Qt::LeftButton, {}, row(2));
+         QTest::keyClick(widget, Qt::Key_Down);
+       },
+       1, 2},
+      {"Ctrl+click on the selected row", [&] { QTest::mouseClick(area, Qt::LeftButton, Qt::ControlModifier, row(0)); }, 0, 1},
+      {"Ctrl+click on another row", [&] { QTest::mouseClick(area, Qt::LeftButton, Qt::ControlModifier, row(3)); }, 3, 1},
+      {"Shift+click on another row", [&] { QTest::mouseClick(area, Qt::LeftButton, Qt::ShiftModifier, row(3)); }, 3, 1},
+      {"right press on another row", [&] { QTest::mouseClick(area, Qt::RightButton, {}, row(2)); }, 0, 0},
+      {"middle press on another row", [&] { QTest::mouseClick(area, Qt::MiddleButton, {}, row(2)); }, 0, 0},
+      {"double click on another row", [&] { QTest::mouseDClick(area, Qt::LeftButton, {}, row(2)); }, 2, 1},
+      {"Space", [&] { QTest::keyClick(widget, Qt::Key_Space); }, 0, 0},
+      {"Ctrl+Space", [&] { QTest::keyClick(widget, Qt::Key_Space, Qt::ControlModifier); }, 0, 0},
+      {"Ctrl+A", [&] { QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier); }, 0, 0},
+      {"Down", [&] { QTest::keyClick(widget, Qt::Key_Down); }, 1, 1},
+      {"Ctrl+Down", [&] { QTest::keyClick(widget, Qt::Key_Down, Qt::ControlModifier); }, 1, 1},
+      {"Shift+Down", [&] { QTest::keyClick(widget, Qt::Key_Down, Qt::ShiftModifier); }, 1, 1},
+      {"Ctrl+Down, Ctrl+Space", [&] { QTest::keyClick(widget, Qt::Key_Down, Qt::ControlModifier);
+                                     QTest::keyClick(widget, Qt::Key_Space, Qt::ControlModifier); }, 1, 1},
+      {"Up on the first row", [&] { QTest::keyClick(widget, Qt::Key_Up); }, 0, 0},
+      {"End", [&] { QTest::keyClick(widget, Qt::Key_End); }, 39, 1},
+      {"Shift+End", [&] { QTest::keyClick(widget, Qt::Key_End, Qt::ShiftModifier); }, 39, 1},
+      {"typing a letter", [&] { QTest::keyClicks(widget, "k"); }, 25, 1},
+  };
+  for (const Case& c : cases) {
+    list().SetCurrentSelection(0);
+    widget->setCurrentIndex(widget->model()->index(0, 0));
+    widget->scrollToTop();
+    widget->setFocus();
+    std::vector<int> seen;
+    list().ListItemSelected = [&] { seen.push_back(list().CurrentSelection()); };
+    c.act();
+    EXPECT_EQ(list().CurrentSelection(), c.selected) << c.name;
+    EXPECT_EQ(static_cast<int>(seen.size()), c.reports) << c.name;
+    for (int r : seen) EXPECT_GE(r, 0) << c.name;
+    QTest::qWait(QApplication::doubleClickInterval() + 50);  // the next case's first click is no double click
+  }
+  // Page Down moves by a page and is reported once.
+  list().SetCurrentSelection(0);
+  widget->setCurrentIndex(widget->model()->index(0, 0));
+  int reports = 0;
+  list().ListItemSelected = [&] { ++reports; };
+  QTest::keyClick(widget, Qt::Key_PageDown);
+  EXPECT_GT(list().CurrentSelection(), 0);
+  EXPECT_EQ(reports, 1);
 }
 
 TEST_F(Controls, SliderWritesStoreTheValueAndClampOnlyTheThumb) {
