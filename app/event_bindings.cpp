@@ -18,21 +18,21 @@ void BindMainWindowEvents(toolkit::Window& window) {
   w.横向滚动条1.PositionChanged = VolumeCommand;
   w.按钮_继续.Clicked = ContinueCommand;
   w.标签1.Feedback = ProgressHandler;
-  w.列表框1.ListItemSelected = PlayCommand;
+  w.列表框1.ListItemSelected = StartedByUser<PlayCommand>;
   w.按钮_添加.Clicked = AddCommand;
   w.按钮_退出.Clicked = ExitCommand;
   w.按钮_暂停.Clicked = PauseCommand;
-  w.按钮_下一首.Clicked = NextCommand;
-  w.按钮_上一首.Clicked = PreviousCommand;
-  w.按钮_播放.Clicked = PlayCommand;
-  w.滑块条1.PositionChanged = SeekCommand;
+  w.按钮_下一首.Clicked = StartedByUser<NextCommand>;
+  w.按钮_上一首.Clicked = StartedByUser<PreviousCommand>;
+  w.按钮_播放.Clicked = StartedByUser<PlayCommand>;
+  w.滑块条1.PositionChanged = StartedByUser<SeekCommand>;
   w.滑块条1.LeftMousePressed = SliderPressHandler;
 
   // Media keys and the desktop's player controls press the same buttons.
   OfferMediaControls(window, {.play = ContinueCommand,
                               .pause = PauseCommand,
-                              .next = NextCommand,
-                              .previous = PreviousCommand,
+                              .next = StartedByUser<NextCommand>,
+                              .previous = StartedByUser<PreviousCommand>,
                               .raise = RaiseHandler,
                               .quit = ExitCommand,
                               .title = &w.透明标签_歌曲名});

@@ -61,6 +61,8 @@ const std::array<PlayMode, 3> kModes{{
 
 }  // namespace
 
+void ForgetSilentEnds() { silent_ends = 0; }
+
 void ProgressHandler(int value, int) {
   MainWindow().滑块条1.SetPosition(value);
   for (const PlayMode& mode : kModes) {

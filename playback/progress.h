@@ -8,3 +8,12 @@ void ProgressHandler(int value, int extra);
 void SliderPressHandler(int x, int y, int keys);
 // PositionChanged of 滑块条1: plays the selected song from the slider's percentage.
 void SeekCommand();
+// A play the user starts (a selection, next, previous, a seek) gives the loop over a list of
+// songs without sound a fresh round.
+void ForgetSilentEnds();
+// `command` as the user starts it: ForgetSilentEnds, then the command.
+template <void (*command)()>
+void StartedByUser() {
+  ForgetSilentEnds();
+  command();
+}

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """A day of use of the built player, from the outside: first start, adding a folder, playing,
-next and previous, a drag over the list, pause and continue, seeking, the three play modes at the end of the list,
+next and previous, a drag over the list, pause and continue, seeking, the three play modes at the end of the list, a seek to the end in repeat one,
 volume and mute, the tray, minimising, Esc and the exit button, and a second start.
 Usage (inside scripts/headless-bench --no-sound): day_of_use.py PROGRAM"""
 import os
@@ -123,6 +123,15 @@ def main(program):
     checks.check("repeat one: the last song again and again",
                  len(tones) >= 1 and all(abs(hz - 880) < 15 for hz, _ in tones) and sum(ms for _, ms in tones) >= 1600,
                  str(tones))
+
+    # Repeat one: a press at the slider's right end ends the song and starts it again; only a song
+    # ended there sounds on (the first is 45 s long).
+    def a_while_of_440(heard):
+        return sum(ms for hz, ms in heard.tones() if abs(hz - 440) < 15) >= 1500
+    listen(lambda: player.click(*FIRST_ROW), Recording.loud)
+    heard = listen(lambda: player.click(BAND_LEFT + 266, BAND_Y), a_while_of_440)
+    checks.check("repeat one: a press at the slider's right end starts the song again", a_while_of_440(heard),
+                 str(heard.tones()))
     player.click(*IN_ORDER)
 
     # Volume and mute.

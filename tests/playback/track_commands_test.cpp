@@ -318,4 +318,10 @@ TEST_F(Tracks, SongsWithoutSoundDoNotMakeThePlayerSpin) {
   ASSERT_TRUE(WaitForEnds(2));
   EXPECT_TRUE(Quiet(1000));
   EXPECT_EQ(Ends(), 2);
+  // A play the user starts gives the loop a fresh round: from the last song, round to the first.
+  Select(1);
+  ASSERT_TRUE(WaitForEnds(4));
+  EXPECT_TRUE(Quiet(1000));
+  EXPECT_EQ(Ends(), 4);
+  EXPECT_EQ(w->列表框1.CurrentSelection(), 0);
 }
