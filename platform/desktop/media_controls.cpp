@@ -2,10 +2,12 @@
 // org.mpris.MediaPlayer2.tazmel_mp3 (a second player adds ".instance<pid>").
 #include "platform/desktop/media_controls.h"
 
+#include <dbus/dbus.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QPointer>
 #include <QWidget>
@@ -20,6 +22,12 @@ namespace desktop {
 namespace {
 const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+
+// Calls the connection may hold at once, read but not yet freed. Past libdbus's own 63 MiB
+// (one call with a 64 MiB string will do) it stops reading the connection until a call is freed,
+// and that happens on the user-interface thread, from where Qt cannot start its reading again:
+// no call would ever be answered again. A message is at most 128 MiB, so this takes any few.
+constexpr long kReceivedAtOnce = 1L << 40;
 }  // namespace
 
 class MediaPlayer : public QObject {
@@ -34,6 +42,8 @@ class MediaPlayer : public QObject {
   bool Register() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
+    if (auto* connection = static_cast<DBusConnection*>(bus.internalPointer()))
+      dbus_connection_set_max_received_size(connection, kReceivedAtOnce);
     if (!bus.registerObject(kObjectPath, this, QDBusConnection::ExportAdaptors)) return false;
     QString name = QStringLiteral("org.mpris.MediaPlayer2.tazmel_mp3");
     if (!bus.registerService(name)) {
@@ -50,8 +60,9 @@ class MediaPlayer : public QObject {
   void Unregister() {
     if (service_.isEmpty()) return;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.unregisterService(service_);
     bus.unregisterObject(kObjectPath);
+    // Not waited for: a bus that hangs must not hold up the end of the window.
+    bus.interface()->asyncCall(QStringLiteral("ReleaseName"), service_);
     service_.clear();
   }
 
