@@ -23,7 +23,9 @@ class MediaControlsOnTheBus : public testing::Test {
   void SetUp() override {
     window = testing_support::ShowMainWindow();
     if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "needs the bench's session bus";
-    OfferMediaControls(*window, {.pause = [this] { ++pauses; }});
+    MediaControls controls;
+    controls.pause = [this] { ++pauses; };
+    OfferMediaControls(*window, controls);
     ours = QDBusConnection::sessionBus().baseService();
   }
   // A call to the player's object from the desktop's connection; waits for its answer.

@@ -251,10 +251,16 @@ class TrayComesAndGoes : public Tray, public testing::WithParamInterface<TrayHis
     const char* bench_tray = std::getenv("TAZMEL_BENCH_TRAY_PID");
     if (GetParam().tray_at_start != (bench_tray != nullptr)) GTEST_SKIP() << "runs in another bench";
     Tray::SetUp();
-    if (bench_tray) ASSERT_TRUE(WaitUntil([] { return !TrayIconWindow().empty(); }));
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (bench_tray) {
+      ASSERT_TRUE(WaitUntil([] { return !TrayIconWindow().empty(); }));
+    }
     for (int i = 0; i < GetParam().restarts; ++i) {
-      if (i > 0) StopTray(tray_);
-      else if (bench_tray) kill(std::atoi(bench_tray), SIGTERM);
+      if (i > 0) {
+        StopTray(tray_);
+      } else if (bench_tray) {
+        kill(std::atoi(bench_tray), SIGTERM);
+      }
       ASSERT_TRUE(WaitUntil([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }));
       tray_ = StartTray();
       ASSERT_TRUE(WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable() && !TrayIconWindow().empty(); }));
