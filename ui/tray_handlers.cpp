@@ -5,7 +5,9 @@
 void TrayHandler(int code) {
   if (code != 1) return;
   toolkit::Window& window = MainWindow().窗口;
-  if (window.Visible()) {
+  // A window minimised while there was no tray to hide it in is still shown, in the taskbar: the
+  // click brings it back as it does a hidden one.
+  if (window.Visible() && window.WindowState() != 2) {
     window.SetVisible(false);
     return;
   }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/desktop/status_notifier_area.h"
 #include "platform/display_text.h"
 #include "platform/toolkit/events.h"
 #include "platform/toolkit/icon_file.h"
@@ -129,7 +130,11 @@ class TrayReporter : public QObject {
 bool HasTrayIcon(const Window& window) { return Icons().count(&window) != 0; }
 
 bool TrayCanBringBack(const Window& window) {
-  return HasTrayIcon(window) && QSystemTrayIcon::isSystemTrayAvailable();
+  auto found = Icons().find(&window);
+  if (found == Icons().end()) return false;
+  // An icon in a desktop's D-Bus area stays there, whatever X11 tray there is besides.
+  if (auto* area = found->second->findChild<desktop::StatusNotifierAreaWatch*>()) return area->Present();
+  return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void RemoveTrayIcon(Window& window) { SetTrayIcon(window, nullptr); }
@@ -145,7 +150,9 @@ void SetTrayIcon(toolkit::Window& window, const std::string_view* image, std::st
   auto found = icons.find(&window);
   if (found == icons.end()) {
     if (!icon) return;
+    bool in_desktop_area = desktop::StatusNotifierAreaPresent();  // as Qt decides where the icon goes
     auto tray = std::make_unique<QSystemTrayIcon>(*icon);
+    if (in_desktop_area) new desktop::StatusNotifierAreaWatch(tray.get());
     tray->setToolTip(tip_text);
     new TrayReporter(tray.get(), window);
     tray->show();

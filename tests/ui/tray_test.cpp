@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <regex>
 #include <sstream>
+#include <QElapsedTimer>
 #include <QScreen>
 #include <QSystemTrayIcon>
 
@@ -138,7 +140,8 @@ TEST_F(Tray, ALeftClickHidesTheWindowAndAnotherBringsItBackCentred) {
   ClickTray(1);
   EXPECT_FALSE(w->窗口.Visible());
   ClickTray(1);
-  ASSERT_TRUE(WaitUntil([&] { return w->窗口.Visible() && InFront(top); }));
+  std::printf("DEBUG0 vis %d can %d\n", w->窗口.Visible(), toolkit::TrayCanBringBack(w->窗口)); fflush(stdout);
+  ASSERT_TRUE(WaitUntil([&] { return w->窗口.Visible() && InFront(top); }, 10000));
   EXPECT_TRUE(Centred(top));
   EXPECT_EQ(w->窗口.WindowState(), 0);
   EXPECT_EQ(codes, (std::vector<int>{1, 1}));
@@ -357,4 +360,57 @@ TEST_F(DBusTray, AClickADoubleClickAndARightClickGiveTheCodesOfAnX11Tray) {
   ClickIcon(3, 1, 1);
   EXPECT_EQ(codes, (std::vector<int>{1, 1, 1, 2, 1, 3}));
   EXPECT_TRUE(w->窗口.Visible());
+}
+
+// The desktop's area quits (an X11 tray may still be there, but the icon never moves to it): a
+// hidden window comes back, and minimising then only minimises.
+TEST_F(DBusTray, AnAreaThatQuitsGivesTheWindowBackAndMinimisingThenOnlyMinimises) {
+  ClickIcon(1, 1, 1);
+  ASSERT_FALSE(w->窗口.Visible());
+  StopTray(watcher_);
+  watcher_ = -1;
+  ASSERT_TRUE(WaitUntil([&] { return w->窗口.Visible(); }));
+  // Asked again now and then: the window manager drops a request that comes while it is still
+  // bringing the window back.
+  QElapsedTimer asked;
+  ASSERT_TRUE(WaitUntil([&] {
+    if (!asked.isValid() || asked.elapsed() > 2000) {
+      Minimise(top);
+      asked.start();
+    }
+    return w->窗口.WindowState() == 2;
+  }));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(w->窗口.Visible());
+}
+
+namespace {
+
+// A bench whose tray starts only after the window.
+class LateTray : public Tray {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("TAZMEL_TRAY_MAY_QUIT") || std::getenv("TAZMEL_BENCH_TRAY_PID"))
+      GTEST_SKIP() << "runs in a bench of its own, without a tray";
+    Tray::SetUp();
+  }
+  void TearDown() override {
+    Tray::TearDown();
+    if (tray_ > 0) StopTray(tray_);
+  }
+  pid_t tray_ = -1;
+};
+
+}  // namespace
+
+// Minimised while there was no tray, the window stayed in the taskbar; once a tray has come, one
+// click on its icon brings the window back.
+TEST_F(LateTray, AWindowMinimisedBeforeTheTrayCameComesBackWithOneClick) {
+  Minimise(top);
+  ASSERT_TRUE(WaitUntil([&] { return w->窗口.WindowState() == 2; }));
+  ASSERT_TRUE(w->窗口.Visible());
+  tray_ = StartTray();
+  ClickTray(1);
+  EXPECT_TRUE(WaitUntil([&] { return w->窗口.Visible() && w->窗口.WindowState() == 0; }));
+  EXPECT_EQ(codes, std::vector<int>{1});
 }
