@@ -7,9 +7,11 @@
 #include <QTimer>
 
 #include "app/entry_routine.h"
+#include "platform/audio/playback_service.h"
 #include "platform/files/program_directory.h"
 #include "platform/toolkit/life_cycle.h"
 #include "tests/support/qt_helpers.h"
+#include "ui/main_window.h"
 
 namespace testing_support {
 
@@ -18,6 +20,9 @@ toolkit::Window& LoadProgramWindow(const std::string& program_directory) {
   static char name[] = "tazmel-test";
   static char* argv[] = {name, nullptr};
   EnsureApplication();
+  // The previous window's song ends first, as at the program's end: its playback reports to a
+  // label that goes with that window.
+  if (StartupWindow()) PlayFile("", MainWindow().标签1);
   SetPlatformArguments(argc, argv, TazmelResources());
   PreparePlatform();
   files::UseProgramDirectory(program_directory);
