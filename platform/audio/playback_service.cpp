@@ -38,11 +38,18 @@ void EndService() {
 }
 
 // The file's exact bytes on disk; a folder or anything else that is no regular file is refused.
+// Such a thing is never opened for reading as a song: opening a FIFO waits for a writer (for
+// good, on the user-interface thread), and opening a device may wait or act on the device.
 int OpenSong(std::string_view path) {
-  int fd = open(NativePath(path).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
+  QByteArray native = NativePath(path);
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (stat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  // Non-blocking, in case it was swapped for something else since; a regular file's reads
+  // never wait anyway, so the flag is dropped once it is known to be one.
+  int fd = open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     close(fd);
     return -1;
   }

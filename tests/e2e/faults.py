@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Faults from the outside: the sound server killed during a song and started again, no sound
-server at start, the tray quitting, the music folder deleted while listed, a song truncated and
+server at start, the tray quitting, the music folder deleted while listed, a FIFO named like a song, a song truncated and
 replaced while it plays, a full disk and a read-only folder when the folder is stored. After
 each: the program still runs and answers, nothing hangs, and 目录.ini is whole.
 Usage (inside scripts/headless-bench --no-sound): faults.py PROGRAM"""
@@ -131,6 +131,20 @@ def main(program):
     checks.check("read-only folder: 目录.ini is as it was", open(os.path.join(locked, "目录.ini"), "rb").read() == before)
     player.click(*EXIT)
     checks.check("read-only folder: ends in order", player.wait_exit() == 0)
+
+    # A FIFO named like a song, last in the list: chosen with the keyboard and again with Next, it
+    # plays nothing and the window answers (opening it for reading would wait for a writer).
+    fifo = os.path.join(music, "03 管道.mp3")
+    os.mkfifo(fifo)
+    player = Player(program, home)
+    player.click(*FIRST_ROW)
+    player.keys("End")
+    checks.check("a FIFO chosen in the list: the window answers", answers(player))
+    player.click(*NEXT)
+    checks.check("and again after Next on it", answers(player))
+    player.click(*EXIT)
+    checks.check("and the program ends in order", player.wait_exit() == 0)
+    os.remove(fifo)
 
     # The tray restarted twice while the program runs: the icon of the newest one answers clicks,
     # and a window minimised into it comes back.

@@ -4,7 +4,16 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 #include "platform/audio/playback_service.h"
 #include "platform/toolkit/controls.h"
@@ -116,6 +125,18 @@ TEST_F(PlaybackService, FilesThatAreNoSongs) {
   std::string empty = folder->Write("empty.mp3", "");
   std::string text = folder->Write("text.mp3", "我是一个文本文件，不是歌曲。\n");
   folder->Folder("folder.mp3");
+  // Things that are no files: a FIFO (opening it waits for a writer), a link to it, a socket and
+  // a device.
+  std::string fifo = *folder / "fifo.mp3";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(symlink(fifo.c_str(), (*folder / "fifo-link.mp3").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/zero", (*folder / "device.mp3").c_str()), 0);
+  std::string socket_file = *folder / "socket.mp3";
+  int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_file.c_str());
+  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << socket_file;
   struct Case {
     std::string path;
     std::vector<int> expected;
@@ -125,13 +146,29 @@ TEST_F(PlaybackService, FilesThatAreNoSongs) {
       {*folder / "missing.mp3", {}},
       {*folder / "folder.mp3", {}},
       {*folder / "", {}},  // "folder\" with no item: a folder
+      {fifo, {}},
+      {*folder / "fifo-link.mp3", {}},
+      {socket_file, {}},
+      {*folder / "device.mp3", {}},
   };
   for (const Case& c : cases) {
     Reports reports(label1());
+    // Should the open wait for a writer, one comes after 10 s, so that the test ends.
+    std::atomic<bool> returned = false;
+    std::thread writer([&] {
+      for (int i = 0; i < 1000 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!returned) close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    });
+    QElapsedTimer took;
+    took.start();
     PlayFile(c.path, label1());
+    returned = true;
+    writer.join();
+    EXPECT_LT(took.elapsed(), 10000) << c.path << ": the window waited on the file";
     QTest::qWait(400);
     EXPECT_EQ(reports.values, c.expected) << c.path;
   }
+  close(listening);
 }
 
 TEST_F(PlaybackService, BrokenSongsPlayAsFarAsTheyGoAndEnd) {
