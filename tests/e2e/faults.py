@@ -70,6 +70,20 @@ def main(program):
     checks.check("no server at start: ends in order", player.wait_exit() == 0)
     server.start()
 
+    # A FIFO named like a song in the stored folder, last in the list: chosen with the keyboard and
+    # again with Next, it plays nothing and the window answers (opening it would wait for a writer).
+    fifo = os.path.join(music, "03 管道.mp3")
+    os.mkfifo(fifo)
+    player = Player(program, home)
+    player.click(*FIRST_ROW)
+    player.keys("End")
+    checks.check("a FIFO chosen in the list: the window answers", answers(player))
+    player.click(*NEXT)
+    checks.check("and again after Next on it", answers(player))
+    player.click(*EXIT)
+    checks.check("and the program ends in order", player.wait_exit() == 0)
+    os.remove(fifo)
+
     # The music folder deleted while its songs are listed; a song truncated, then replaced, while
     # it plays.
     copy = os.path.join(work, "copy")
@@ -131,20 +145,6 @@ def main(program):
     checks.check("read-only folder: 目录.ini is as it was", open(os.path.join(locked, "目录.ini"), "rb").read() == before)
     player.click(*EXIT)
     checks.check("read-only folder: ends in order", player.wait_exit() == 0)
-
-    # A FIFO named like a song, last in the list: chosen with the keyboard and again with Next, it
-    # plays nothing and the window answers (opening it for reading would wait for a writer).
-    fifo = os.path.join(music, "03 管道.mp3")
-    os.mkfifo(fifo)
-    player = Player(program, home)
-    player.click(*FIRST_ROW)
-    player.keys("End")
-    checks.check("a FIFO chosen in the list: the window answers", answers(player))
-    player.click(*NEXT)
-    checks.check("and again after Next on it", answers(player))
-    player.click(*EXIT)
-    checks.check("and the program ends in order", player.wait_exit() == 0)
-    os.remove(fifo)
 
     # The tray restarted twice while the program runs: the icon of the newest one answers clicks,
     # and a window minimised into it comes back.
