@@ -241,13 +241,23 @@ void StopTray(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
+// A test that starts notification areas of its own; the last one ends with the test.
+class OwnTray : public Tray {
+ protected:
+  void TearDown() override {
+    Tray::TearDown();
+    if (tray_ > 0) StopTray(tray_);
+  }
+  pid_t tray_ = -1;
+};
+
 struct TrayHistory {
   const char* name;
   bool tray_at_start;  // the bench's tray is there when the window is made
   int restarts;        // notification areas started after the window, each ending the one before
 };
 
-class TrayComesAndGoes : public Tray, public testing::WithParamInterface<TrayHistory> {
+class TrayComesAndGoes : public OwnTray, public testing::WithParamInterface<TrayHistory> {
  protected:
   void SetUp() override {
     if (!std::getenv("TAZMEL_TRAY_MAY_QUIT")) GTEST_SKIP() << "runs in a bench of its own";
@@ -269,11 +279,6 @@ class TrayComesAndGoes : public Tray, public testing::WithParamInterface<TrayHis
       ASSERT_TRUE(WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable() && !TrayIconWindow().empty(); }));
     }
   }
-  void TearDown() override {
-    Tray::TearDown();
-    if (tray_ > 0) StopTray(tray_);
-  }
-  pid_t tray_ = -1;
 };
 
 }  // namespace
@@ -387,18 +392,13 @@ TEST_F(DBusTray, AnAreaThatQuitsGivesTheWindowBackAndMinimisingThenOnlyMinimises
 namespace {
 
 // A bench whose tray starts only after the window.
-class LateTray : public Tray {
+class LateTray : public OwnTray {
  protected:
   void SetUp() override {
     if (!std::getenv("TAZMEL_TRAY_MAY_QUIT") || std::getenv("TAZMEL_BENCH_TRAY_PID"))
       GTEST_SKIP() << "runs in a bench of its own, without a tray";
     Tray::SetUp();
   }
-  void TearDown() override {
-    Tray::TearDown();
-    if (tray_ > 0) StopTray(tray_);
-  }
-  pid_t tray_ = -1;
 };
 
 }  // namespace
