@@ -140,8 +140,7 @@ TEST_F(Tray, ALeftClickHidesTheWindowAndAnotherBringsItBackCentred) {
   ClickTray(1);
   EXPECT_FALSE(w->窗口.Visible());
   ClickTray(1);
-  std::printf("DEBUG0 vis %d can %d\n", w->窗口.Visible(), toolkit::TrayCanBringBack(w->窗口)); fflush(stdout);
-  ASSERT_TRUE(WaitUntil([&] { return w->窗口.Visible() && InFront(top); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return w->窗口.Visible() && InFront(top); }));
   EXPECT_TRUE(Centred(top));
   EXPECT_EQ(w->窗口.WindowState(), 0);
   EXPECT_EQ(codes, (std::vector<int>{1, 1}));
