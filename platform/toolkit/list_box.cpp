@@ -71,16 +71,6 @@ void ListWidget::mouseMoveEvent(QMouseEvent* e) {
   QListView::mouseMoveEvent(e);
 }
 
-void ListWidget::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton) return e->accept();
-  QListView::mouseReleaseEvent(e);
-}
-
-void ListWidget::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton) return e->accept();
-  QListView::mouseDoubleClickEvent(e);
-}
-
 void ListWidget::keyPressEvent(QKeyEvent* e) {
   int before = SelectedRow();
   QListView::keyPressEvent(e);

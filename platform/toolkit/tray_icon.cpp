@@ -67,7 +67,7 @@ class TrayReporter : public QObject {
       default:
         return false;
     }
-    if (receiver->isWidgetType() && receiver == icon_widget_) {
+    if (receiver == icon_widget_) {
       IconMouse(e);
       return true;
     }
@@ -95,28 +95,18 @@ class TrayReporter : public QObject {
       pressed_ = nullptr;
       return;
     }
-    switch (reason) {
-      case QSystemTrayIcon::Trigger:
-        if (last_click_.isValid() && last_click_.elapsed() <= QApplication::doubleClickInterval()) {
-          last_click_.invalidate();
-          Deliver(window_.TrayEvent, 2);
-          Deliver(window_.TrayEvent, 1);
-        } else {
-          last_click_.start();
-          Deliver(window_.TrayEvent, 1);
-        }
-        break;
-      case QSystemTrayIcon::DoubleClick:
-        last_click_.invalidate();
-        Deliver(window_.TrayEvent, 2);
-        Deliver(window_.TrayEvent, 1);
-        break;
-      case QSystemTrayIcon::Context:
-        Deliver(window_.TrayEvent, 3);
-        break;
-      default:
-        break;
+    if (reason == QSystemTrayIcon::Context) return Deliver(window_.TrayEvent, 3);
+    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
+    // The second click of a double click reports 2, then 1 as its release would.
+    bool second = reason == QSystemTrayIcon::DoubleClick ||
+                  (last_click_.isValid() && last_click_.elapsed() <= QApplication::doubleClickInterval());
+    if (second) {
+      last_click_.invalidate();
+      Deliver(window_.TrayEvent, 2);
+    } else {
+      last_click_.start();
     }
+    Deliver(window_.TrayEvent, 1);
   }
 
   Window& window_;
