@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <regex>
 #include <sstream>
+#include <vector>
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -101,8 +102,12 @@ class Tray : public testing::Test {
     size_t before = codes.size();
     Shell("xdotool mousemove " + std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2) +
         " click --repeat " + std::to_string(times) + " --delay 60 " + std::to_string(button));
-    EXPECT_TRUE(WaitUntil([&] { return codes.size() >= before + reports; })) << "codes so far: " << codes.size();
-    // A click within the double-click time of this one would make a double click of them.
+    AwaitCodes(before + reports);
+  }
+  // Waits until `count` codes have come; then lets the double-click time pass, since a click
+  // within it would make a double click with the last one.
+  void AwaitCodes(size_t count) {
+    EXPECT_TRUE(WaitUntil([&] { return codes.size() >= count; })) << "codes so far: " << codes.size();
     QTest::qWait(QApplication::doubleClickInterval() + 100);
   }
   void ClickTray(int button) { ClickTray(button, 1, 1); }
@@ -224,15 +229,20 @@ TEST(TrayQuits, AHiddenWindowIsShownAgain) {
 
 namespace {
 
-// A notification area of the test's own, started as the bench starts its one.
-pid_t StartTray() {
+// Starts a program of the test's own: argv's first is found on the PATH, argv ends with nullptr.
+pid_t Start(const std::vector<const char*>& argv) {
   pid_t pid = fork();
   if (pid == 0) {
-    execlp("trayer", "trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
-           "--SetDockType", "true", static_cast<char*>(nullptr));
+    execvp(argv[0], const_cast<char* const*>(argv.data()));
     _exit(127);
   }
   return pid;
+}
+
+// A notification area of the test's own, started as the bench starts its one.
+pid_t StartTray() {
+  return Start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
+                "--SetDockType", "true", nullptr});
 }
 
 void StopTray(pid_t pid) {
@@ -313,11 +323,7 @@ class DBusTray : public Tray {
   void SetUp() override {
     const char* watcher = std::getenv("TAZMEL_SNI_WATCHER");
     if (!watcher) GTEST_SKIP() << "runs in a bench of its own, with a D-Bus notification area";
-    watcher_ = fork();
-    if (watcher_ == 0) {
-      execl(watcher, watcher, static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    watcher_ = Start({watcher, nullptr});
     EnsureApplication();
     ASSERT_TRUE(WaitUntil([] {
       return QDBusConnection::sessionBus().interface()->isServiceRegistered("org.kde.StatusNotifierWatcher").value();
@@ -340,8 +346,7 @@ class DBusTray : public Tray {
       call << 100 << 10;
       panel.send(call);
     }
-    EXPECT_TRUE(WaitUntil([&] { return codes.size() >= before + reports; })) << "codes so far: " << codes.size();
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    AwaitCodes(before + reports);
   }
   static QString Item() {
     QDBusInterface watcher("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
