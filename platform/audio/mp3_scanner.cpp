@@ -10,6 +10,11 @@ namespace {
 constexpr uint64_t kSearchWindow = 1 << 20;  // how far past the tags the first frame may lie
 constexpr size_t kId3v1Size = 128;
 constexpr size_t kSearchPiece = 16 * 1024;
+// Taggers leave one tag, now and then a few in a row; a long chain of them is no song, and
+// following it to its end would cost a read per tag.
+constexpr int kMostTagsInARow = 64;
+// The longest frame a decoder takes (free format at the highest bitrates comes near it).
+constexpr size_t kLongestFrame = 3456;
 
 // Kilobits per second by [MPEG 1 or not][layer - 1][index].
 constexpr int kBitrates[2][3][16] = {
@@ -36,12 +41,43 @@ std::optional<FrameHeader> HeaderAt(const ByteSource& source, uint64_t offset) {
   return ParseFrameHeader(bytes);
 }
 
+uint32_t PaddingBytes(const FrameHeader& header) { return header.padding ? (header.layer == 1 ? 4 : 1) : 0; }
+
+// A frame's length: the header's own, or for free format the stream's length plus padding.
+uint32_t FrameSize(const FrameHeader& header, uint32_t free_frame_size) {
+  if (!header.free_format) return header.size;
+  return free_frame_size ? free_frame_size + PaddingBytes(header) : 0;
+}
+
+// A frame header that could follow `first` in its stream.
+bool Follows(const FrameHeader& first, const std::optional<FrameHeader>& next) {
+  return next && SameStream(first, *next) && next->free_format == first.free_format;
+}
+
+// The unpadded length of the free-format frames starting with the one at `at`: the distance to
+// the next header of the stream, confirmed by the header after that (or the end of the audio).
+// 0 when none is found within a frame's longest length.
+uint32_t FreeFrameSize(const ByteSource& source, uint64_t at, const FrameHeader& header, uint64_t audio_end) {
+  std::vector<uint8_t> bytes(kLongestFrame + 4);
+  size_t got = source.Read(at, bytes.data(), bytes.size());
+  for (size_t distance = 4; distance + 4 <= got; ++distance) {
+    if (bytes[distance] != 0xFF) continue;
+    auto next = ParseFrameHeader(&bytes[distance]);
+    if (!Follows(header, next) || distance <= PaddingBytes(header)) continue;
+    uint32_t unpadded = static_cast<uint32_t>(distance - PaddingBytes(header));
+    uint64_t after = at + distance + unpadded + PaddingBytes(*next);
+    if (after == audio_end || (after < audio_end && Follows(header, HeaderAt(source, after)))) return unpadded;
+  }
+  return 0;
+}
+
 // Size of the ID3v2 tags at the start, footers included; 0 when there is none.
 uint64_t Id3v2Size(const ByteSource& source) {
   uint64_t at = 0;
   uint8_t h[10];
-  while (source.Read(at, h, 10) == 10 && std::memcmp(h, "ID3", 3) == 0 && h[3] != 0xFF && h[4] != 0xFF &&
-         (h[6] | h[7] | h[8] | h[9]) < 0x80) {
+  for (int tags = 0; tags < kMostTagsInARow && source.Read(at, h, 10) == 10 && std::memcmp(h, "ID3", 3) == 0 &&
+                     h[3] != 0xFF && h[4] != 0xFF && (h[6] | h[7] | h[8] | h[9]) < 0x80;
+       ++tags) {
     uint64_t size = (uint64_t{h[6]} << 21) | (h[7] << 14) | (h[8] << 7) | h[9];
     at += 10 + size + ((h[5] & 0x10) ? 10 : 0);
   }
@@ -84,8 +120,7 @@ std::optional<FrameHeader> ParseFrameHeader(const uint8_t b[4]) {
   if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0) return std::nullopt;
   int version_bits = (b[1] >> 3) & 3, layer_bits = (b[1] >> 1) & 3;
   int bitrate_index = b[2] >> 4, rate_index = (b[2] >> 2) & 3;
-  if (version_bits == 1 || layer_bits == 0 || bitrate_index == 0 || bitrate_index == 15 || rate_index == 3 ||
-      (b[3] & 3) == 2)
+  if (version_bits == 1 || layer_bits == 0 || bitrate_index == 15 || rate_index == 3 || (b[3] & 3) == 2)
     return std::nullopt;
   FrameHeader h;
   h.version = version_bits == 3 ? 1 : (version_bits == 2 ? 2 : 25);
@@ -94,7 +129,10 @@ std::optional<FrameHeader> ParseFrameHeader(const uint8_t b[4]) {
   h.sample_rate = kSampleRates[rate_index] / (h.version == 1 ? 1 : (h.version == 2 ? 2 : 4));
   h.padding = (b[2] >> 1) & 1;
   h.channels = (b[3] >> 6) == 3 ? 1 : 2;
-  if (h.layer == 1) {
+  h.free_format = bitrate_index == 0;
+  if (h.free_format) {
+    h.size = 0;
+  } else if (h.layer == 1) {
     h.size = (12 * h.bitrate / h.sample_rate + h.padding) * 4;
   } else {
     int per_frame = (h.layer == 3 && h.version != 1) ? 72 : 144;
@@ -122,18 +160,20 @@ std::optional<StreamLayout> ScanStream(const ByteSource& source) {
   for (uint64_t base = start; base < limit; base += kSearchPiece) {
     size_t length = static_cast<size_t>(std::min<uint64_t>(kSearchPiece, limit - base));
     size_t got = source.Read(base, piece.data(), length + 3);
+    if (got == 0) break;  // the end, or a stop
     for (size_t i = 0; i < length && i + 4 <= got; ++i) {
       if (piece[i] != 0xFF) continue;
       auto header = ParseFrameHeader(&piece[i]);
       if (!header) continue;
-      uint64_t at = base + i, next = at + header->size;
-      if (next > layout.audio_end) continue;
-      if (next != layout.audio_end) {
-        auto following = HeaderAt(source, next);
-        if (!following || !SameStream(*header, *following)) continue;
-      }
+      uint64_t at = base + i;
+      uint32_t free_size = header->free_format ? FreeFrameSize(source, at, *header, layout.audio_end) : 0;
+      uint32_t size = FrameSize(*header, free_size);
+      uint64_t next = at + size;
+      if (size == 0 || next > layout.audio_end) continue;
+      if (next != layout.audio_end && !Follows(*header, HeaderAt(source, next))) continue;
       layout.first_frame = at;
-      layout.first_frame_size = header->size;
+      layout.first_frame_size = size;
+      layout.free_frame_size = free_size;
       ReadXing(source, *header, layout);
       uint64_t by_size = layout.Size() / layout.first_frame_size;
       bool counted = layout.xing_frames && *layout.xing_frames > 0;
@@ -148,15 +188,14 @@ namespace {
 // The first frame header at or after `offset` within one frame's length whose next frame agrees;
 // `offset` itself when there is none.
 uint64_t NextFrameStart(const ByteSource& source, const StreamLayout& layout, uint64_t offset) {
-  constexpr size_t kLongestFrame = 2881;  // layer II at 384 kbit/s and 8 kHz would be longer; rare
   uint8_t bytes[kLongestFrame + 4];
   size_t got = source.Read(offset, bytes, sizeof bytes);
   for (size_t i = 0; i + 4 <= got; ++i) {
     auto header = ParseFrameHeader(&bytes[i]);
-    if (!header) continue;
-    uint64_t next = offset + i + header->size;
-    auto following = next < layout.audio_end ? HeaderAt(source, next) : std::nullopt;
-    if (next == layout.audio_end || (following && SameStream(*header, *following))) return offset + i;
+    if (!header || header->free_format != (layout.free_frame_size != 0)) continue;
+    uint64_t next = offset + i + FrameSize(*header, layout.free_frame_size);
+    if (next == layout.audio_end || (next < layout.audio_end && Follows(*header, HeaderAt(source, next))))
+      return offset + i;
   }
   return offset;
 }

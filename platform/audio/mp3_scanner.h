@@ -37,16 +37,20 @@ struct FrameHeader {
   int sample_rate = 0;
   int channels = 0;
   bool padding = false;
+  // Free format: the bitrate is the encoder's own and not in the header; the frame's length is
+  // found from where the next frame starts, and `bitrate` and `size` are 0 here.
+  bool free_format = false;
   uint32_t size = 0;  // bytes, header included
 };
 
-// The header that these four bytes start, if they form a valid one (free bitrate not taken).
+// The header that these four bytes start, if they form a valid one.
 std::optional<FrameHeader> ParseFrameHeader(const uint8_t bytes[4]);
 
 struct StreamLayout {
   uint64_t first_frame = 0;  // offset of the first audio frame (a Xing/Info frame counts)
   uint64_t audio_end = 0;    // the stream's size less a trailing 128-byte ID3v1 tag
   uint32_t first_frame_size = 0;
+  uint32_t free_frame_size = 0;  // free format: a frame's length without its padding byte; else 0
   bool xing = false;  // a Xing or Info header in the first frame
   std::optional<uint32_t> xing_frames;
   std::optional<std::array<uint8_t, 100>> toc;
@@ -56,7 +60,8 @@ struct StreamLayout {
   uint64_t Size() const { return audio_end - first_frame; }
 };
 
-// The layout, or nothing when the stream holds no MPEG audio frame.
+// The layout, or nothing when the stream holds no MPEG audio frame. A source that stops
+// giving bytes (playback asked to stop) ends the scan at once.
 std::optional<StreamLayout> ScanStream(const ByteSource& source);
 
 struct StartPoint {

@@ -13,16 +13,18 @@
 namespace audio {
 namespace {
 
+// The song's file, read until the playback is asked to stop: from then on it gives no bytes, so
+// every loop over it, in the scanner as in decoding, ends at its next read.
 class FileSource : public ByteSource {
  public:
-  explicit FileSource(int fd) : fd_(fd) {
+  FileSource(int fd, const std::atomic<bool>& stop) : fd_(fd), stop_(stop) {
     struct stat info;
     size_ = fstat(fd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
   }
   uint64_t Size() const override { return size_; }
   size_t Read(uint64_t offset, uint8_t* into, size_t length) const override {
     size_t done = 0;
-    while (done < length) {
+    while (done < length && !stop_) {
       ssize_t n = pread(fd_, into + done, length - done, static_cast<off_t>(offset + done));
       if (n <= 0) break;
       done += static_cast<size_t>(n);
@@ -32,10 +34,14 @@ class FileSource : public ByteSource {
 
  private:
   int fd_;
+  const std::atomic<bool>& stop_;
   uint64_t size_;
 };
 
 constexpr size_t kChunk = 16 * 1024;
+// Past this much data without a frame the song is over: what follows (zeros of a sparse file,
+// junk, a tag) is no sound, and searching all of it for a frame would only burn time.
+constexpr uint64_t kMostBytesWithoutFrame = 1 << 20;
 
 }  // namespace
 
@@ -52,9 +58,9 @@ Playback::Playback(int fd, int start, std::function<void(int)> report)
 
 Playback::~Playback() {
   std::shared_ptr<AudioOutput> output;
+  stop_ = true;
   {
     std::lock_guard lock(mutex_);
-    stop_ = true;
     output = output_;
   }
   if (output) output->Stop();
@@ -151,12 +157,8 @@ bool Playback::Finish() {
 }
 
 void Playback::Run() {
-  FileSource source(fd_);
+  FileSource source(fd_, stop_);
   auto layout = ScanStream(source);
-  auto stopped = [this] {
-    std::lock_guard lock(mutex_);
-    return stop_;
-  };
   if (layout) {
     StartPoint start = StartAt(source, *layout, start_);
     uint64_t counted = start.frames_counted, offset = start.offset;
@@ -174,22 +176,24 @@ void Playback::Run() {
       const uint8_t* samples = nullptr;
       size_t bytes = 0;
       bool more = true;
+      uint64_t without_frame = 0;
       while (decoder.NextFrame(&samples, &bytes) == Decoder::Result::kNeedMore) {
         size_t n = offset < layout->audio_end
                        ? source.Read(offset, chunk.data(), std::min<uint64_t>(kChunk, layout->audio_end - offset))
                        : 0;
-        if (n == 0 || stopped()) {
+        if (n == 0 || without_frame >= kMostBytesWithoutFrame) {
           more = false;
           break;
         }
         offset += n;
+        without_frame += n;
         decoder.Feed(chunk.data(), n);
       }
       if (!more) break;
       ++counted;
       if (!Play(samples, bytes, decoder.Format())) return;
     }
-    if (stopped() || !Finish()) return;
+    if (stop_ || !Finish()) return;
   }
   // The song is over and heard out; a file without MPEG audio gets here at once.
   {

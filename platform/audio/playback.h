@@ -2,6 +2,7 @@
 // through `report` from that thread; it never calls into the program.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -40,9 +41,10 @@ class Playback {
   const int fd_;
   const int start_;
   const std::function<void(int)> report_;
-  std::mutex mutex_;  // guards state_, stop_, output_, made_sound_ and started_at_end_
+  // Read without the lock by every loop of the playback thread, so that an end is seen at once.
+  std::atomic<bool> stop_ = false;
+  std::mutex mutex_;  // guards state_, output_, made_sound_ and started_at_end_
   State state_ = State::kPlaying;
-  bool stop_ = false;
   std::shared_ptr<AudioOutput> output_;
   PcmFormat format_;
   bool made_sound_ = false;  // some decoded sound was written

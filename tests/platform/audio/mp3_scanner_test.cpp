@@ -78,13 +78,20 @@ TEST(FrameHeader, ReadsVersionLayerRateAndSize) {
   const uint8_t invalid[][4] = {
       {0xFF, 0xEB, 0x90, 0x64},  // reserved version
       {0xFF, 0xF9, 0x90, 0x64},  // reserved layer
-      {0xFF, 0xFB, 0x00, 0x64},  // free bitrate
       {0xFF, 0xFB, 0xF0, 0x64},  // bad bitrate
       {0xFF, 0xFB, 0x9C, 0x64},  // reserved rate
       {0xFF, 0xFB, 0x90, 0x66},  // reserved emphasis
       {0xFE, 0xFB, 0x90, 0x64},  // no sync
   };
   for (const auto& bytes : invalid) EXPECT_FALSE(ParseFrameHeader(bytes));
+  // Free format: a valid header whose frame length only the stream can tell.
+  const uint8_t free_bytes[4] = {0xFF, 0xFB, 0x02, 0x64};
+  auto free_header = ParseFrameHeader(free_bytes);
+  ASSERT_TRUE(free_header);
+  EXPECT_TRUE(free_header->free_format);
+  EXPECT_TRUE(free_header->padding);
+  EXPECT_EQ(free_header->sample_rate, 44100);
+  EXPECT_EQ(free_header->size, 0u);
 }
 
 TEST(ScanStream, FindsTotalFramesAsLibmpg123CountsThem) {
@@ -98,6 +105,8 @@ TEST(ScanStream, FindsTotalFramesAsLibmpg123CountsThem) {
       {"MPEG 2 at 22050 Hz", {1.5, 22050, 2, {}, "-b 64"}, true},
       {"mono", {1.5, 44100, 1, {}, "-m m -b 96"}, true},
       {"CBR without Xing header", {1.5, 44100, 2, {}, "-b 128 -t"}, false},
+      {"free format", {1.5, 44100, 2, {}, "--freeformat -b 400"}, true},
+      {"free format without Info header", {1.5, 32000, 2, {}, "--freeformat -b 320 -t"}, false},
   };
   TempFolder temp;
   for (auto& c : cases) {
@@ -210,4 +219,87 @@ TEST(ScanStream, TheFirstFrameIsFoundWhereverJunkBeforeItEndsEvenAcrossReadPiece
   std::string far = std::string(1 << 20, 'x') + song;
   MemorySource beyond(far);
   EXPECT_FALSE(ScanStream(beyond));
+}
+
+TEST(ScanStream, FreeFormatFramesAreMeasuredFromTheStreamAndStartsLandOnThem) {
+  TempFolder temp;
+  struct Case {
+    const char* lame;
+    int rate;
+  } cases[] = {{"--freeformat -b 400 -t", 44100}, {"--freeformat -b 40 -t", 22050}, {"--freeformat -b 400", 48000}};
+  for (const Case& c : cases) {
+    std::string path = MakeSong(temp / "free.mp3", Song{3.0, c.rate, 2, [](double) { return 440.0; }, c.lame});
+    ASSERT_FALSE(path.empty()) << c.lame;
+    std::string tagged = testing_support::Id3v2Tag(2000) + ReadWholeFile(path);
+    temp.Write("tagged.mp3", tagged);
+    Truth truth = ReadWithMpg123(temp / "tagged.mp3");
+    ASSERT_GT(truth.offsets.size(), 10u) << c.lame;
+    StreamLayout layout = Scan(tagged);
+    EXPECT_NE(layout.free_frame_size, 0u) << c.lame;
+    // The first audio frame's length is the distance libmpg123 finds between frames.
+    size_t first = std::find(truth.offsets.begin(), truth.offsets.end(), layout.first_frame) - truth.offsets.begin();
+    if (!layout.xing) {
+      ASSERT_LT(first + 1, truth.offsets.size()) << c.lame;
+      EXPECT_EQ(layout.first_frame_size, truth.offsets[first + 1] - truth.offsets[first]) << c.lame;
+      EXPECT_NEAR(static_cast<double>(layout.total_frames), static_cast<double>(truth.offsets.size()), 1.0) << c.lame;
+    }
+    MemorySource source(tagged);
+    for (int p : {10, 50, 90}) {
+      uint64_t offset = StartAt(source, layout, p).offset;
+      EXPECT_TRUE(std::count(truth.offsets.begin(), truth.offsets.end(), offset)) << c.lame << " " << p;
+    }
+  }
+}
+
+namespace {
+
+// A long stream made of one pattern over and over, read on demand, that can be told to stop
+// giving bytes as a stopping playback's file does; it counts the reads made after that.
+class PatternSource : public ByteSource {
+ public:
+  PatternSource(std::string pattern, uint64_t size, int stop_after_reads)
+      : pattern_(std::move(pattern)), size_(size), stop_after_(stop_after_reads) {}
+  uint64_t Size() const override { return size_; }
+  size_t Read(uint64_t offset, uint8_t* into, size_t length) const override {
+    if (++reads_ > stop_after_) return 0;
+    size_t n = 0;
+    for (; n < length && offset + n < size_; ++n) into[n] = pattern_[(offset + n) % pattern_.size()];
+    return n;
+  }
+  int ReadsAfterStop() const { return std::max(0, reads_ - stop_after_); }
+  int Reads() const { return reads_; }
+
+ private:
+  std::string pattern_;
+  uint64_t size_;
+  int stop_after_;
+  mutable int reads_ = 0;
+};
+
+}  // namespace
+
+TEST(ScanStream, NoStreamKeepsTheScannerGoingAndAStopEndsItAtOnce) {
+  const uint64_t gigabyte = uint64_t{1} << 30;
+  const std::string empty_tag("ID3\x03\0\0\0\0\0\0", 10);
+  struct Case {
+    const char* name;
+    std::string pattern;
+  } cases[] = {
+      {"chained empty tags", empty_tag},
+      {"zeros", std::string(1, '\0')},
+      {"free-format headers that never agree", std::string("\xFF\xFB\x00\x64", 4) + std::string(5000, 'x')},
+      {"tags, then stray sync bytes", empty_tag + std::string("\xFF\xFB\x90\x64xyz", 7)},
+  };
+  for (const Case& c : cases) {
+    // Left alone, a scan of a gigabyte of it ends having read a small part.
+    PatternSource whole(c.pattern, gigabyte, 1 << 30);
+    EXPECT_FALSE(ScanStream(whole)) << c.name;
+    EXPECT_LT(whole.Reads(), 200000) << c.name << ": read after read without end";
+    // Stopped at any read, it looks at most at the candidates of the piece in hand, once each.
+    for (int stop_at : {0, 1, 5, 40}) {
+      PatternSource stopping(c.pattern, gigabyte, stop_at);
+      EXPECT_FALSE(ScanStream(stopping)) << c.name;
+      EXPECT_LE(stopping.ReadsAfterStop(), 16 * 1024 / 4 + 2) << c.name << ", stopped at read " << stop_at;
+    }
+  }
 }

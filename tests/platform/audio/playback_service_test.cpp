@@ -192,6 +192,26 @@ TEST_F(PlaybackService, BrokenSongsPlayAsFarAsTheyGoAndEnd) {
   ExpectWholeSong(whole.values, 0);  // a 300 KB cover picture does not cut progress short
 }
 
+TEST_F(PlaybackService, FreeFormatSongsPlayAndAnEndlessTailOfNothingEndsTheSong) {
+  Song free_format;
+  free_format.lame = "--freeformat -b 400";
+  std::string free_song = MakeSong(*folder / "free.mp3", free_format);
+  ASSERT_FALSE(free_song.empty());
+  // A song followed by 16 GB of a sparse file's zeros: no frame in them, and nothing on disk.
+  std::string tail = folder->Write("tail.mp3", ReadWholeFile(cbr));
+  ASSERT_EQ(truncate(tail.c_str(), off_t{16} << 30), 0);
+  for (const std::string& song : {free_song, tail}) {
+    Reports reports(label1());
+    QElapsedTimer clock;
+    clock.start();
+    PlayFile(song, label1());
+    ASSERT_TRUE(WaitUntil([&] { return reports.Ended(); })) << song;
+    EXPECT_GE(clock.elapsed(), 900) << song << ": its second of sound was heard";
+    EXPECT_EQ(reports.values.front(), 0) << song;
+    EXPECT_EQ(std::count(reports.values.begin(), reports.values.end(), 100), 1) << song;
+  }
+}
+
 TEST_F(PlaybackService, ANewPlayEndsTheCurrentOneWithoutItsOneHundred) {
   Reports first(label2()), second(label1());
   PlayFile(long_song, label2());
