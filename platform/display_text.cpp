@@ -5,6 +5,8 @@
 #include <QStringDecoder>
 #include <string>
 
+#include "platform/files/native_path.h"
+
 namespace {
 
 bool DecodeGbk(std::string_view bytes, QString& out) {
@@ -25,11 +27,12 @@ bool DecodeGbk(std::string_view bytes, QString& out) {
 
 }  // namespace
 
-QString DisplayText(std::string_view bytes) {
+QString DisplayText(std::string_view text) {
+  QByteArray bytes = NameBytes(text);
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-  if (!utf8.hasError()) return text;
+  QString shown = utf8.decode(bytes);
+  if (!utf8.hasError()) return shown;
   QString gbk;
-  if (DecodeGbk(bytes, gbk)) return gbk;
-  return text;
+  if (DecodeGbk(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), gbk)) return gbk;
+  return shown;
 }

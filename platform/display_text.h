@@ -1,8 +1,9 @@
-// How a text's bytes are shown on screen: UTF-8 when they are valid UTF-8, else GBK (names from
-// Windows archives), else UTF-8 with replacement characters. The bytes themselves never change.
+// How a text is shown on screen: the bytes it stands for (a backslash inside a file's name shows
+// as the backslash it is), as UTF-8 when they are valid UTF-8, else GBK (names from Windows
+// archives), else UTF-8 with replacement characters. The text itself never changes.
 #pragma once
 
 #include <QString>
 #include <string_view>
 
-QString DisplayText(std::string_view bytes);
+QString DisplayText(std::string_view text);

@@ -76,6 +76,7 @@ std::vector<std::string> List(std::string_view pattern) {
   }
   closedir(dir);
   std::sort(names.begin(), names.end(), CaseInsensitiveLess);
+  for (std::string& name : names) name = ProgramText(name);
   return names;
 }
 

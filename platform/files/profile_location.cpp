@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include "platform/files/native_path.h"
 #include "platform/files/program_directory.h"
 
 #ifndef TAZMEL_INSTALL_BINDIR
@@ -28,7 +29,7 @@ QByteArray ProfileLocation(const QByteArray& native) {
   qsizetype cut = native.lastIndexOf('/');
   if (cut < 0) return native;
   QByteArray folder = native.left(cut);
-  QByteArray program_folder = QByteArray::fromStdString(ProgramDirectory());
+  QByteArray program_folder = NativePath(ProgramDirectory());
   if (folder != program_folder) return native;
   if (access(native.constData(), F_OK) == 0) return native;
   bool writable = access(folder.isEmpty() ? "/" : folder.constData(), W_OK) == 0;

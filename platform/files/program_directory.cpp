@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include "platform/files/native_path.h"
+
 namespace {
 Text& Directory() {
   static Text directory;  // user-interface thread; written once
@@ -18,9 +20,9 @@ namespace files {
 void ComputeProgramDirectory() {
   QByteArray path = QFile::encodeName(QCoreApplication::applicationFilePath());
   qsizetype cut = path.lastIndexOf('/');
-  Text directory = cut < 0 ? Text() : Text(path.constData(), cut);
-  Directory() = directory;
-  if (chdir(directory.empty() ? "/" : directory.c_str()) != 0) {
+  QByteArray directory = cut < 0 ? QByteArray() : path.left(cut);
+  Directory() = ProgramText(std::string_view(directory.constData(), static_cast<size_t>(directory.size())));
+  if (chdir(directory.isEmpty() ? "/" : directory.constData()) != 0) {
     // The directory was taken from the running program's own path; if it cannot be entered the
     // program still runs, with relative paths meaning what they meant before.
   }

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/display_text.h"
+#include "platform/files/native_path.h"
 
 Text BrowseForFolder(std::string_view prompt) {
   QPointer<QWidget> was_active = QApplication::activeWindow();
@@ -37,7 +38,7 @@ Text BrowseForFolder(std::string_view prompt) {
     QString path = QDir::cleanPath(folders->selectedFiles().first());
     QByteArray bytes = QFile::encodeName(path);
     if (bytes.size() > 1 && bytes.endsWith('/')) bytes.chop(1);
-    chosen = Text(bytes.constData(), bytes.size());
+    chosen = ProgramText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
   }
   if (was_active) {
     was_active->raise();

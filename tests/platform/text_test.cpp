@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/display_text.h"
+#include "platform/files/native_path.h"
 #include "platform/text.h"
 #include "platform/toolkit/life_cycle.h"
 
@@ -44,4 +45,8 @@ TEST(DisplayText, ShowsUtf8AsIsGbkDecodedAndBrokenBytesReplaced) {
   EXPECT_TRUE(broken.startsWith('a'));
   EXPECT_TRUE(broken.endsWith('b'));
   EXPECT_TRUE(broken.contains(QChar::ReplacementCharacter));
+  // Names with a backslash byte, as the file search hands them to the program: 淺乗 in GBK hold one
+  // as their second bytes.
+  EXPECT_EQ(DisplayText(ProgramText("a\\b.mp3")), QStringLiteral("a\\b.mp3"));
+  EXPECT_EQ(DisplayText(ProgramText("\x9C\x5C\x81\x5C.mp3")), QStringLiteral("淺乗.mp3"));
 }

@@ -32,6 +32,12 @@ class Tracks : public testing::Test {
 
   void SetUp() override {
     program.Write("目录.ini", "[配置]\r\n路径=" + music->Path() + "\r\n");
+    Load();
+  }
+  void TearDown() override { PlayFile("", w->标签1); }
+
+  // Loads the window as start-up does.
+  void Load() {
     LoadProgramWindow(program.Path());
     w = &MainWindow();
     // Every report the program's handler gets, seen on the way.
@@ -41,7 +47,6 @@ class Tracks : public testing::Test {
       handler(value, extra);
     };
   }
-  void TearDown() override { PlayFile("", w->标签1); }
 
   void Select(int row) {
     auto* list = static_cast<QListView*>(w->列表框1.Widget());
@@ -140,6 +145,38 @@ TEST_F(Tracks, AMissingFileShowsItsNameInSilence) {
   Select(3);
   EXPECT_EQ(SongName(), "gone.mp3");
   EXPECT_TRUE(Quiet());
+}
+
+TEST_F(Tracks, NamesHoldingABackslashPlayTheirOwnFileAfterAnAddAndAfterAStart) {
+  // A folder and songs whose names hold a backslash byte: a Linux name, a GBK name whose second
+  // byte is 0x5C (淺), and the character the program shows such a backslash as. Beside them, the
+  // file their backslashes would name as separators: an empty song that would end at once.
+  TempFolder root;
+  std::string folder = root.Folder("歌\\集");
+  const std::vector<std::string> names = {"a\\b.mp3", "\x9C\x5C.mp3", "\xEF\x81\x9C.mp3"};
+  for (const std::string& name : names) MakeSong(folder + "/" + name, Song{0.5, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  std::filesystem::create_directories(root / "歌/集/a");
+  root.Write("歌/集/a/b.mp3", "");
+  auto expect_each_plays_its_own_file = [&](int first_row) {
+    auto* list = static_cast<QListView*>(w->列表框1.Widget());
+    for (int i = 0; i < 3; ++i) {
+      int row = first_row + i;
+      EXPECT_EQ(list->model()->index(row, 0).data().toString(),
+                QString::fromUtf8(std::vector<const char*>{"a\\b.mp3", "淺.mp3", "\uF05C.mp3"}[i]));
+      Settle();
+      Select(row);
+      ASSERT_TRUE(WaitForEnds(1)) << row;
+      EXPECT_EQ(reports.front(), 0) << row << ": another file, without sound, was played";
+    }
+  };
+  AnswerFolderPicker(folder);
+  Click(w->按钮_添加);
+  ASSERT_EQ(w->列表框1.ItemCount(), 6);
+  expect_each_plays_its_own_file(3);
+  // The stored folder lists the same songs at the next start.
+  Load();
+  ASSERT_EQ(w->列表框1.ItemCount(), 3);
+  expect_each_plays_its_own_file(0);
 }
 
 TEST_F(Tracks, SongsOfAnEarlierFolderStillPlayAfterAnotherFolderIsAdded) {
