@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFont>
 #include <QMessageBox>
+#include <QSettings>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +113,10 @@ void PreparePlatform() {
     qInstallMessageHandler(toolkit_messages);
   }
   state.toolkit_ready = true;
+  // The program writes nothing but its configuration file. Qt's file dialog would keep its
+  // history and last folder in the user's settings: those are put where no file can ever be made.
+  for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
   qApp->setQuitOnLastWindowClosed(false);
   const ProgramResources& resources = *state.resources;
   QCoreApplication::setApplicationName(QString::fromUtf8(resources.product_name));

@@ -2,6 +2,7 @@
 // button through the real folder picker; the stored folder in "目录.ini".
 #include <gtest/gtest.h>
 
+#include <QStandardPaths>
 #include <QTest>
 #include <filesystem>
 
@@ -127,6 +128,21 @@ TEST_F(Playlist, ACancelledPickerChangesNothing) {
   ClickAdd();
   EXPECT_EQ(MainWindow().列表框1.ItemCount(), 0);
   EXPECT_EQ(ReadWholeFile(program / "目录.ini"), before);
+}
+
+TEST_F(Playlist, ThePickerLeavesNoSettingsOfItsOwnBehind) {
+  // The user's settings folder, as the toolkit finds it (this test's own under the test runner).
+  QString settings = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) GTEST_SKIP() << "would look at the user's own settings";
+  std::filesystem::remove_all(settings.toStdString());
+  Start();
+  AnswerFolderPicker(music.Path());
+  ClickAdd();
+  AnswerFolderPicker("");
+  ClickAdd();
+  EXPECT_TRUE(!std::filesystem::exists(settings.toStdString()) || std::filesystem::is_empty(settings.toStdString()))
+      << settings.toStdString() << " holds files the program wrote";
+  EXPECT_EQ(ReadProfileText(program / "目录.ini", "配置", "路径"), music.Path());
 }
 
 TEST_F(Playlist, TheRootFolderKeepsItsSeparatorWhenStored) {
