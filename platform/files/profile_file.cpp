@@ -1,13 +1,15 @@
 #include "platform/files/profile_file.h"
 
+#include <fcntl.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <vector>
 
 #include "platform/files/native_path.h"
+#include "platform/files/profile_encoding.h"
 #include "platform/files/profile_location.h"
+#include "platform/files/profile_storage.h"
 
 namespace {
 
@@ -75,6 +77,147 @@ std::string Quoted(std::string_view value) {
   return needs ? "\"" + std::string(value) + "\"" : std::string(value);
 }
 
+// A line without its break.
+std::string_view Body(std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  return line;
+}
+
+// The line of `bytes` that starts at `at`, its break included.
+std::string_view LineAt(std::string_view bytes, size_t at, ProfileEncoding encoding) {
+  size_t end = LineEnd(bytes, at, encoding);
+  return bytes.substr(at, end == std::string_view::npos ? end : end - at);
+}
+
+// Follows the lines of a file to the key in the section; a later section of the same name is
+// searched too.
+struct KeySearch {
+  KeySearch(std::string_view section, std::string_view key) : section(section), key(key) {}
+
+  std::string_view section, key;
+  bool in_section = false, section_seen = false;
+  std::optional<std::string> value;
+
+  // Whether the line could change the search. A GBK line is of the same kind before and after
+  // decoding (its first byte starts a character, and "=" is never part of one), so only these
+  // lines need decoding.
+  bool Matters(std::string_view line) const {
+    Line::Kind kind = Parse(Body(line)).kind;
+    return kind == Line::kSection || (kind == Line::kKey && in_section);
+  }
+
+  // Takes the next line; true when it holds the key.
+  bool Take(std::string_view line) {
+    Line parsed = Parse(Body(line));
+    if (parsed.kind == Line::kSection) {
+      in_section = SameName(parsed.name, section);
+      section_seen = section_seen || in_section;
+    } else if (in_section && parsed.kind == Line::kKey && SameName(parsed.name, key)) {
+      value = std::string(parsed.value.substr(0, kReadLimit));
+      return true;
+    }
+    return false;
+  }
+};
+
+std::optional<std::string> FindMarked(ProfileLines& lines, KeySearch search) {
+  ProfileCodec codec(lines.Encoding());
+  std::string_view raw;
+  while (lines.Next(raw)) {
+    std::optional<std::string> text = codec.Decode(raw);
+    if (text && search.Take(*text)) return search.value;
+  }
+  return std::nullopt;
+}
+
+// A file without a byte-order mark is UTF-8 where it spells the section in UTF-8, so that the
+// names from the disk that the program stored keep their bytes; the section spelled in GBK counts
+// only where it is not. A GBK file from Windows to which a UTF-8 section was added later reads
+// the later one.
+std::optional<std::string> FindUnmarked(ProfileLines& lines, KeySearch utf8) {
+  ProfileCodec codec(ProfileEncoding::kGbk);
+  KeySearch gbk = utf8;
+  std::string_view raw;
+  while (lines.Next(raw)) {
+    if (utf8.Take(raw)) return utf8.value;
+    if (utf8.section_seen || gbk.value || !gbk.Matters(raw)) continue;
+    if (std::optional<std::string> text = codec.Decode(raw)) gbk.Take(*text);
+  }
+  return utf8.section_seen ? std::nullopt : gbk.value;
+}
+
+// The encoding to write a file without a mark in, by the rule it is read by; a file without the
+// section is GBK when it is not UTF-8 but GBK throughout.
+ProfileEncoding UnmarkedEncoding(std::string_view bytes, std::string_view section) {
+  ProfileCodec gbk(ProfileEncoding::kGbk);
+  bool gbk_section = false;
+  for (size_t at = 0; at < bytes.size();) {
+    std::string_view raw = LineAt(bytes, at, ProfileEncoding::kUtf8);
+    at += raw.size();
+    Line line = Parse(Body(raw));
+    if (line.kind != Line::kSection) continue;
+    if (SameName(line.name, section)) return ProfileEncoding::kUtf8;
+    std::optional<std::string> text = gbk.Decode(raw);
+    gbk_section = gbk_section || (text && SameName(Parse(Body(*text)).name, section));
+  }
+  if (gbk_section) return ProfileEncoding::kGbk;
+  return !IsUtf8(bytes) && gbk.Decode(bytes) ? ProfileEncoding::kGbk : ProfileEncoding::kUtf8;
+}
+
+// Where the key's line lies, or else where a new key line goes.
+struct Place {
+  bool section = false, key = false;
+  size_t begin = 0, end = 0;  // the key's line; for a new line both are where it goes
+};
+
+// The first section of the name counts for a write; a line that does not decode is no key.
+Place FindPlace(std::string_view bytes, ProfileEncoding encoding, ProfileCodec& codec, std::string_view section,
+                std::string_view key) {
+  Place place;
+  for (size_t at = ByteOrderMark(encoding).size(); at < bytes.size();) {
+    std::string_view raw = LineAt(bytes, at, encoding);
+    size_t next = at + raw.size();
+    std::optional<std::string> text = codec.Decode(raw);
+    Line line = text ? Parse(Body(*text)) : Line();
+    if (line.kind == Line::kSection) {
+      if (place.section) break;
+      if (SameName(line.name, section)) place = {true, false, next, next};
+    } else if (place.section && line.kind == Line::kKey && SameName(line.name, key)) {
+      return {true, true, at, next};
+    } else if (place.section && (!text || !Trim(*text).empty())) {
+      place.begin = place.end = next;  // new keys go after the section's last line that is not blank
+    }
+    at = next;
+  }
+  return place;
+}
+
+// The file's bytes with the value stored; nothing when the file's encoding cannot hold it.
+std::optional<std::string> Edited(std::string_view bytes, ProfileEncoding encoding, std::string_view section,
+                                  std::string_view key, std::string_view value) {
+  std::string_view line_break = LineBreak(encoding);
+  size_t mark = ByteOrderMark(encoding).size();
+  if ((bytes.size() - mark) % line_break.size() != 0) return std::nullopt;  // half a UTF-16 character
+  ProfileCodec codec(encoding);
+  Place place = FindPlace(bytes, encoding, codec, Trim(section), Trim(key));
+  std::string text;
+  if (place.key) {
+    std::string old = codec.Decode(bytes.substr(place.begin, place.end - place.begin)).value_or("");
+    std::string_view body = Body(old), ending = std::string_view(old).substr(body.size());
+    text = std::string(body.substr(0, Parse(body).value_at)) + Quoted(value);  // the key as the file spells it
+    text += ending.find('\n') == std::string_view::npos ? "\r\n" : ending;
+  } else {
+    if (!place.section) place.begin = place.end = bytes.size();
+    // Only a line break ends a line for the reader: a last line without one (a lone "\r" too) gets one.
+    if (place.end > mark && !bytes.substr(0, place.end).ends_with(line_break)) text = "\r\n";
+    if (!place.section) text += "[" + std::string(section) + "]\r\n";
+    text += std::string(key) + "=" + Quoted(value) + "\r\n";
+  }
+  std::optional<std::string> encoded = codec.Encode(text);
+  if (!encoded) return std::nullopt;
+  return std::string(bytes.substr(0, place.begin)) + *encoded + std::string(bytes.substr(place.end));
+}
+
 QByteArray LocatedPath(std::string_view path) { return ProfileLocation(NativePath(path)); }
 
 }  // namespace
@@ -85,20 +228,15 @@ Text ReadProfileText(std::string_view path, std::string_view section, std::strin
   section = SkipControlAndBlank(section);
   key = SkipControlAndBlank(key);
   if (path.empty() || section.empty() || key.empty()) return Text();
-  Text result(fallback.value_or(std::string_view()));
-  QFile file(QFile::decodeName(LocatedPath(path)));
-  if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) return result;
-  bool in_section = false;
-  QByteArray raw;
-  while (!(raw = file.readLine()).isEmpty()) {
-    Line line = Parse(std::string_view(raw.constData(), raw.size()));
-    if (line.kind == Line::kSection) {
-      in_section = SameName(line.name, Trim(section));
-    } else if (in_section && line.kind == Line::kKey && SameName(line.name, Trim(key))) {
-      return Text(line.value.substr(0, kReadLimit));
-    }
+  struct stat info {};
+  Descriptor file(OpenRegularFile(LocatedPath(path).constData(), O_RDONLY, info));
+  std::optional<std::string> value;
+  if (file.get() >= 0) {
+    ProfileLines lines(file.get());
+    KeySearch search(Trim(section), Trim(key));
+    value = lines.Encoding() == ProfileEncoding::kUtf8 ? FindUnmarked(lines, search) : FindMarked(lines, search);
   }
-  return result;
+  return value ? *value : Text(fallback.value_or(std::string_view()));
 }
 
 bool WriteProfileText(std::string_view path, std::string_view section, std::string_view key,
@@ -107,83 +245,22 @@ bool WriteProfileText(std::string_view path, std::string_view section, std::stri
   QByteArray native = NativePath(path);
   QByteArray located = ProfileLocation(native);
   QString location = QFile::decodeName(located);
-  QFileInfo info(location);
-  QByteArray old;
-  if (info.exists()) {
-    QFile file(location);
-    // A file that cannot be read whole is never replaced: its other contents would be lost.
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) return false;
-    old = file.readAll();
-    if (file.error() != QFileDevice::NoError) return false;
-  } else if (located != native) {
-    QDir().mkpath(info.absolutePath());  // the user's configuration folder, made on first use
+  struct stat old {};
+  Descriptor file(OpenRegularFile(located.constData(), O_RDWR, old));
+  if (file.get() < 0) {
+    if (errno != ENOENT) return false;  // not a file, or one this user may not write
+    if (located != native) QDir().mkpath(QFileInfo(location).absolutePath());  // the user's configuration folder
+    std::optional<std::string> content = Edited("", ProfileEncoding::kUtf8, section, key, value);
+    return content && StoreProfile(location, *content, -1, nullptr);
   }
-
-  // Lines with their terminators, to put back unchanged.
-  std::vector<std::string_view> lines;
-  std::string_view all(old.constData(), old.size());
-  for (size_t at = 0; at < all.size();) {
-    size_t end = all.find('\n', at);
-    end = end == std::string_view::npos ? all.size() : end + 1;
-    lines.push_back(all.substr(at, end - at));
-    at = end;
-  }
-  auto body = [](std::string_view line) {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-    return line;
-  };
-  std::string entry = std::string(key) + "=" + Quoted(value);
-
-  std::optional<size_t> section_at, key_at, last_in_section;
-  for (size_t i = 0; i < lines.size() && !key_at; ++i) {
-    Line line = Parse(body(lines[i]));
-    if (line.kind == Line::kSection) {
-      if (section_at) break;
-      if (SameName(line.name, Trim(section))) section_at = last_in_section = i;
-    } else if (section_at) {
-      if (line.kind == Line::kKey && SameName(line.name, Trim(key))) key_at = i;
-      if (!Trim(lines[i]).empty()) last_in_section = i;
-    }
-  }
-
-  QByteArray out;
-  out.reserve(old.size() + entry.size() + section.size() + 8);
-  auto put = [&out](std::string_view text) { out.append(text.data(), static_cast<qsizetype>(text.size())); };
-  auto ending = [](std::string_view line) {
-    size_t cut = line.find_last_not_of("\r\n");
-    return line.substr(cut == std::string_view::npos ? 0 : cut + 1);
-  };
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (key_at && i == *key_at) {
-      std::string_view line = body(lines[i]);
-      put(line.substr(0, Parse(line).value_at));  // the key as the file spells it
-      put(Quoted(value));
-      put(ending(lines[i]).find('\n') == std::string_view::npos ? "\r\n" : ending(lines[i]));
-      continue;
-    }
-    put(lines[i]);
-    if (!key_at && last_in_section && i == *last_in_section) {
-      // Only "\n" ends a line for the reader: a last line without it (a lone "\r" too) gets one.
-      if (lines[i].back() != '\n') put("\r\n");
-      put(entry);
-      put("\r\n");
-    }
-  }
-  if (!section_at) {
-    if (!out.isEmpty() && !out.endsWith('\n')) put("\r\n");
-    put("[");
-    put(section);
-    put("]\r\n");
-    put(entry);
-    put("\r\n");
-  }
-
-  QSaveFile save(location);
-  // Unbuffered, so that a short write (a full disk) is seen here and the old file is kept.
-  if (!save.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-  if (save.write(out) != out.size()) {
-    save.cancelWriting();
-    return false;
-  }
-  return save.commit();
+  // A file that nobody may write stays as it is, even for root.
+  if ((old.st_mode & 0222) == 0) return false;
+  // A file that cannot be read whole is never replaced: what was not read would be lost.
+  std::optional<std::string> bytes = ReadProfileBytes(file.get());
+  if (!bytes) return false;
+  ProfileEncoding encoding = MarkedEncoding(*bytes);
+  if (encoding == ProfileEncoding::kUtf8) encoding = UnmarkedEncoding(*bytes, Trim(section));
+  std::optional<std::string> content = Edited(*bytes, encoding, section, key, value);
+  // Nor does a write make a file longer than a read looks at.
+  return content && content->size() <= kProfileLimit && StoreProfile(location, *content, file.get(), &old);
 }
