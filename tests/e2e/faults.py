@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Faults from the outside: the sound server killed during a song and started again, no sound
-server at start, the tray quitting, the music folder deleted while listed, a FIFO named like a song, a song truncated and
-replaced while it plays, a full disk and a read-only folder when the folder is stored. After
+server at start, the tray quitting, the music folder deleted while listed, a FIFO named like a song, a chain of empty
+tags, a huge 目录.ini, a song truncated and replaced while it plays, a full disk and a read-only folder when the folder is stored. After
 each: the program still runs and answers, nothing hangs, and 目录.ini is whole.
 Usage (inside scripts/headless-bench --no-sound): faults.py PROGRAM"""
 import os
@@ -14,6 +14,7 @@ import time
 
 from desktop import (ADD, EXIT, FIRST_ROW, LIST_BELOW_ITEMS, NEXT, Bench, Checks, Player, Recording, activate,
                      answer_folder_picker, listen, sh, wait_until)
+from x_ping import Pings
 
 
 def answers(player):
@@ -70,19 +71,54 @@ def main(program):
     checks.check("no server at start: ends in order", player.wait_exit() == 0)
     server.start()
 
-    # A FIFO named like a song in the stored folder, last in the list: chosen with the keyboard and
-    # again with Next, it plays nothing and the window answers (opening it would wait for a writer).
+    # Files that would keep the window waiting, last in the list: a FIFO named like a song (opening it
+    # waits for a writer) and 200 MB of chained empty tags (read to their end, tag by tag, before
+    # anything plays). Chosen with the keyboard and with Next, each plays nothing, and the window
+    # answers pings promptly throughout.
     fifo = os.path.join(music, "03 管道.mp3")
     os.mkfifo(fifo)
+    tags = os.path.join(music, "04 标签链.mp3")
+    with open(tags, "wb") as f:
+        f.write((b"ID3\x03" + bytes(6)) * (20 * 1024 * 1024))
     player = Player(program, home)
-    player.click(*FIRST_ROW)
-    player.keys("End")
-    checks.check("a FIFO chosen in the list: the window answers", answers(player))
-    player.click(*NEXT)
-    checks.check("and again after Next on it", answers(player))
+    with Pings(player.window) as pings:
+        player.click(*FIRST_ROW)
+        player.keys("End", "Up", "Down", "Up")
+        checks.check("a FIFO and a chain of tags chosen in the list: the window answers", answers(player))
+        player.click(*NEXT)
+        player.click(*NEXT)
+        checks.check("and again after Next on them", answers(player))
+    checks.check("and it answers pings promptly all the while", pings.prompt(), pings.figures())
+    print(f"pings with a FIFO and a chain of tags: {pings.figures()}", flush=True)
     player.click(*EXIT)
     checks.check("and the program ends in order", player.wait_exit() == 0)
     os.remove(fifo)
+    os.remove(tags)
+
+    # A huge 目录.ini: the stored folder first, then 200 MB of comments and blank lines. Every
+    # selection reads it, the window answers pings promptly, and a folder added is not stored (the
+    # file is larger than the program reads), so not a byte of the file is lost.
+    config = os.path.join(home, "目录.ini")
+    normal = open(config, "rb").read()
+    with open(config, "ab") as f:
+        f.write("; 很长的注释\r\n".encode() * (6 * 1024 * 1024) + b"\r\n" * (50 * 1024 * 1024))
+    size = os.path.getsize(config)
+    player = Player(program, home)
+    checks.check("a huge 目录.ini: the window comes", player.window is not None)
+    with Pings(player.window) as pings:
+        heard = listen(lambda: player.click(*FIRST_ROW), Recording.loud)
+        player.keys("End", "Home", "Down", "Up")
+        checks.check("a huge 目录.ini: the stored folder's song is heard", heard.loud())
+        checks.check("a huge 目录.ini: a folder picked is not stored over it", store(player, work))
+        checks.check("a huge 目录.ini: the program answers", answers(player))
+    checks.check("a huge 目录.ini: the window answers pings promptly all the while", pings.prompt(), pings.figures())
+    print(f"pings with a huge 目录.ini: {pings.figures()}", flush=True)
+    checks.check("a huge 目录.ini: not a byte of it is lost",
+                 os.path.getsize(config) == size and open(config, "rb").read(len(normal)) == normal)
+    player.click(*EXIT)
+    checks.check("a huge 目录.ini: ends in order", player.wait_exit() == 0)
+    with open(config, "wb") as f:
+        f.write(normal)
 
     # The music folder deleted while its songs are listed; a song truncated, then replaced, while
     # it plays.
@@ -111,7 +147,6 @@ def main(program):
     checks.check("and ends in order", player.wait_exit() == 0)
 
     # A full disk when the folder is stored: the old file stays whole.
-    config = os.path.join(home, "目录.ini")
     before = open(config, "rb").read()
     long_folder = os.path.join(work, "a-long-folder-name-" + "x" * 60)
     os.makedirs(long_folder)
