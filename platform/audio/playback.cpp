@@ -50,8 +50,12 @@ std::atomic<int64_t>& FirstWriteTime() {
   return nanoseconds;
 }
 
-Playback::Playback(int fd, int start, std::function<void(int)> report)
-    : fd_(fd), start_(std::clamp(start, 0, 100)), report_(std::move(report)) {
+Playback::Playback(std::shared_ptr<SongOpening> opening, int start, std::function<void(int)> report,
+                   std::function<void()> unopened)
+    : opening_(std::move(opening)),
+      start_(std::clamp(start, 0, 100)),
+      report_(std::move(report)),
+      unopened_(std::move(unopened)) {
   FirstWriteTime() = -1;
   thread_ = std::thread([this] { Run(); });
 }
@@ -59,6 +63,7 @@ Playback::Playback(int fd, int start, std::function<void(int)> report)
 Playback::~Playback() {
   std::shared_ptr<AudioOutput> output;
   stop_ = true;
+  opening_->Abandon();  // a file still being opened is no longer waited for
   {
     std::lock_guard lock(mutex_);
     output = output_;
@@ -66,7 +71,7 @@ Playback::~Playback() {
   if (output) output->Stop();
   thread_.join();
   output_.reset();  // the stream goes with it
-  close(fd_);
+  if (fd_ >= 0) close(fd_);
 }
 
 void Playback::Pause() {
@@ -90,7 +95,7 @@ Playback::State Playback::CurrentState() {
 
 bool Playback::EndedSilent() {
   std::lock_guard lock(mutex_);
-  return state_ == State::kStopped && !made_sound_ && !started_at_end_;
+  return state_ == State::kStopped && opened_ && !made_sound_ && !started_at_end_;
 }
 
 void Playback::SetOutput(std::unique_ptr<AudioOutput> output) {
@@ -157,6 +162,17 @@ bool Playback::Finish() {
 }
 
 void Playback::Run() {
+  fd_ = opening_->Take();
+  if (fd_ < 0) {
+    {
+      std::lock_guard lock(mutex_);
+      if (stop_) return;
+      state_ = State::kStopped;
+      opened_ = false;
+    }
+    unopened_();
+    return;
+  }
   FileSource source(fd_, stop_);
   auto layout = ScanStream(source);
   if (layout) {

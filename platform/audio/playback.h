@@ -10,14 +10,17 @@
 #include <thread>
 
 #include "platform/audio/audio_output.h"
+#include "platform/audio/song_file.h"
 
 namespace audio {
 
 class Playback {
  public:
   enum class State { kPlaying, kPaused, kStopped };
-  // Takes the open file `fd`; starts playing at once from `start` percent (0 to 100).
-  Playback(int fd, int start, std::function<void(int)> report);
+  // Plays the file `opening` opens, from `start` percent (0 to 100), as soon as it is open. A file
+  // that cannot be opened plays nothing and sends no report: `unopened` is called instead.
+  Playback(std::shared_ptr<SongOpening> opening, int start, std::function<void(int)> report,
+           std::function<void()> unopened);
   // Ends the playback: its sound stops and its thread is gone; no 100 is sent.
   ~Playback();
   Playback(const Playback&) = delete;
@@ -38,15 +41,18 @@ class Playback {
   bool Finish();
   void SetOutput(std::unique_ptr<AudioOutput> output);
 
-  const int fd_;
+  const std::shared_ptr<SongOpening> opening_;
+  int fd_ = -1;  // the playback thread's once it has taken the open file
   const int start_;
   const std::function<void(int)> report_;
+  const std::function<void()> unopened_;
   // Read without the lock by every loop of the playback thread, so that an end is seen at once.
   std::atomic<bool> stop_ = false;
-  std::mutex mutex_;  // guards state_, output_, made_sound_ and started_at_end_
+  std::mutex mutex_;  // guards state_, output_, opened_, made_sound_ and started_at_end_
   State state_ = State::kPlaying;
   std::shared_ptr<AudioOutput> output_;
   PcmFormat format_;
+  bool opened_ = true;       // false: the file could not be opened
   bool made_sound_ = false;  // some decoded sound was written
   bool started_at_end_ = false;  // nothing was left to play
   std::thread thread_;

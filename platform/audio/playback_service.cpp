@@ -1,9 +1,6 @@
 #include "platform/audio/playback_service.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <memory>
 
 #include "platform/audio/audio_output.h"
@@ -37,24 +34,10 @@ void EndService() {
   audio::CloseServerConnection();
 }
 
-// The file's exact bytes on disk; a folder or anything else that is no regular file is refused.
-// Such a thing is never opened for reading as a song: opening a FIFO waits for a writer (for
-// good, on the user-interface thread), and opening a device may wait or act on the device.
-int OpenSong(std::string_view path) {
-  QByteArray native = NativePath(path);
-  struct stat info;
-  if (stat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
-  // Non-blocking, in case it was swapped for something else since; a regular file's reads
-  // never wait anyway, so the flag is dropped once it is known to be one.
-  int fd = open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return -1;
-  int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
+// How long a play waits for its file to open. Within it, as a file on disk always is, a file that
+// cannot be opened leaves the service stopped at once; past it (a mount that hangs) the playback
+// goes on waiting on its own thread, and the window does not.
+constexpr std::chrono::milliseconds kOpenWait{30};
 
 }  // namespace
 
@@ -65,14 +48,17 @@ void PlayFile(std::string_view path, int start, toolkit::Label& feedback) {
   }();
   (void)registered;
   Current().reset();
-  // A path that cannot be opened leaves the service stopped at once: no sound, no report.
-  int fd = path.empty() ? -1 : OpenSong(path);
-  if (fd >= 0) {
+  // A path that cannot be opened leaves the service stopped: no sound, no report.
+  auto opening = path.empty() ? nullptr : audio::SongOpening::Start(NativePath(path));
+  if (opening && opening->OpenedWithin(kOpenWait) != false) {
     toolkit::Label* label = &feedback;
-    Current() = std::make_unique<audio::Playback>(fd, start, [label](int value) {
-      label->PostFeedback(value, 0);
-      if (value == 100) StatusMayHaveChanged();  // the song is over
-    });
+    Current() = std::make_unique<audio::Playback>(
+        opening, start,
+        [label](int value) {
+          label->PostFeedback(value, 0);
+          if (value == 100) StatusMayHaveChanged();  // the song is over
+        },
+        StatusMayHaveChanged);
   }
   StatusMayHaveChanged();
 }

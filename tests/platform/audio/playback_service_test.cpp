@@ -5,7 +5,10 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -169,6 +172,38 @@ TEST_F(PlaybackService, FilesThatAreNoSongs) {
     EXPECT_EQ(reports.values, c.expected) << c.path;
   }
   close(listening);
+}
+
+TEST_F(PlaybackService, ASongOnAMountThatHangsKeepsOnlyItsOwnThreadWaiting) {
+  TempFolder mount;
+  pid_t server = fork();
+  if (server == 0) {
+    execl(TAZMEL_HANGING_MOUNT, TAZMEL_HANGING_MOUNT, mount.Path().c_str(), nullptr);
+    _exit(127);
+  }
+  ASSERT_GT(server, 0);
+  auto mounted = [&] { return ReadWholeFile("/proc/self/mountinfo").find(" " + mount.Path() + " ") != std::string::npos; };
+  bool ready = WaitUntil([&] { return mounted() || waitpid(server, nullptr, WNOHANG) == server; }) && mounted();
+  if (ready) {
+    // Whoever looks at the song now waits 20 s.
+    Reports hung(label1());
+    QElapsedTimer took;
+    took.start();
+    PlayFile(mount / "x.mp3", label1());
+    EXPECT_LT(took.elapsed(), 10000) << "the window waited on the mount";
+    Reports next(label1());
+    took.restart();
+    PlayFile(cbr, label1());
+    EXPECT_LT(took.elapsed(), 10000) << "the next song waited on the mount";
+    ASSERT_TRUE(WaitUntil([&] { return next.Ended(); }));
+    ExpectWholeSong(next.values, 0);
+    EXPECT_TRUE(hung.values.empty());
+  }
+  // Gone with its server, the mount answers whoever still waits on it at once.
+  umount2(mount.Path().c_str(), MNT_DETACH);
+  kill(server, SIGKILL);
+  waitpid(server, nullptr, 0);
+  if (!ready) GTEST_SKIP() << "no FUSE mount can be made here";
 }
 
 TEST_F(PlaybackService, BrokenSongsPlayAsFarAsTheyGoAndEnd) {

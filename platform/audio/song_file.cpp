@@ -1,0 +1,69 @@
+#include "platform/audio/song_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+#include <utility>
+
+namespace audio {
+namespace {
+
+// The file's exact bytes on disk; a folder or anything else that is no regular file is refused.
+// Such a thing is never opened for reading as a song: opening a FIFO waits for a writer, and
+// opening a device may wait or act on the device.
+int OpenRegularFile(const QByteArray& native) {
+  struct stat info;
+  if (stat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  // Non-blocking, in case it was swapped for something else since; a regular file's reads
+  // never wait anyway, so the flag is dropped once it is known to be one.
+  int fd = open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+std::shared_ptr<SongOpening> SongOpening::Start(QByteArray native) {
+  auto opening = std::make_shared<SongOpening>();
+  // Detached: a thread stuck on a hung mount must not be waited for, not even at the program's end.
+  std::thread([opening, native = std::move(native)] {
+    int fd = OpenRegularFile(native);
+    std::lock_guard lock(opening->mutex_);
+    if (opening->abandoned_) {
+      if (fd >= 0) close(fd);
+      fd = -1;
+    }
+    opening->fd_ = fd;
+    opening->done_ = true;
+    opening->ended_.notify_all();
+  }).detach();
+  return opening;
+}
+
+std::optional<bool> SongOpening::OpenedWithin(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  if (!ended_.wait_for(lock, limit, [this] { return done_; })) return std::nullopt;
+  return fd_ >= 0;
+}
+
+int SongOpening::Take() {
+  std::unique_lock lock(mutex_);
+  ended_.wait(lock, [this] { return done_ || abandoned_; });
+  return std::exchange(fd_, -1);
+}
+
+void SongOpening::Abandon() {
+  std::lock_guard lock(mutex_);
+  abandoned_ = true;
+  if (fd_ >= 0) close(std::exchange(fd_, -1));
+  ended_.notify_all();
+}
+
+}  // namespace audio
