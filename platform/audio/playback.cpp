@@ -57,18 +57,32 @@ Playback::Playback(std::shared_ptr<SongOpening> opening, int start, std::functio
       report_(std::move(report)),
       unopened_(std::move(unopened)) {
   FirstWriteTime() = -1;
-  thread_ = std::thread([this] { Run(); });
+  thread_ = std::thread([this] {
+    Run();
+    std::lock_guard lock(end_mutex_);
+    ended_ = true;
+    end_.notify_all();
+  });
 }
 
-Playback::~Playback() {
+void Playback::Stop() {
   std::shared_ptr<AudioOutput> output;
   stop_ = true;
-  opening_->Abandon();  // a file still being opened is no longer waited for
+  opening_->Abandon();
   {
     std::lock_guard lock(mutex_);
     output = output_;
   }
   if (output) output->Stop();
+}
+
+bool Playback::WaitEnded(std::chrono::milliseconds limit) {
+  std::unique_lock lock(end_mutex_);
+  return end_.wait_for(lock, limit, [this] { return ended_; });
+}
+
+Playback::~Playback() {
+  Stop();
   thread_.join();
   output_.reset();  // the stream goes with it
   if (fd_ >= 0) close(fd_);
@@ -187,7 +201,7 @@ void Playback::Run() {
     int last = -1;
     for (;;) {
       int value = static_cast<int>(std::min<uint64_t>(99, counted * 100 / layout->total_frames));
-      if (value != last) report_(value);
+      if (value != last && !stop_) report_(value);
       last = value;
       const uint8_t* samples = nullptr;
       size_t bytes = 0;

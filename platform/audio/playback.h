@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,7 +22,12 @@ class Playback {
   // that cannot be opened plays nothing and sends no report: `unopened` is called instead.
   Playback(std::shared_ptr<SongOpening> opening, int start, std::function<void(int)> report,
            std::function<void()> unopened);
-  // Ends the playback: its sound stops and its thread is gone; no 100 is sent.
+  // Asks the playback to end: its sound stops, a file still opening is no longer waited for, no
+  // report comes any more, and its thread ends at its next step (or once a stuck read returns).
+  void Stop();
+  // Waits up to `limit` for the thread to have ended; whether it has.
+  bool WaitEnded(std::chrono::milliseconds limit);
+  // Stops the playback and waits for its thread to end.
   ~Playback();
   Playback(const Playback&) = delete;
   Playback& operator=(const Playback&) = delete;
@@ -55,6 +61,9 @@ class Playback {
   bool opened_ = true;       // false: the file could not be opened
   bool made_sound_ = false;  // some decoded sound was written
   bool started_at_end_ = false;  // nothing was left to play
+  std::mutex end_mutex_;
+  std::condition_variable end_;
+  bool ended_ = false;  // under end_mutex_
   std::thread thread_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "platform/audio/audio_output.h"
 #include "platform/audio/playback.h"
@@ -29,15 +30,34 @@ void StatusMayHaveChanged() {
   if (StatusWatcher()) StatusWatcher()();
 }
 
-void EndService() {
-  Current().reset();
-  audio::CloseServerConnection();
-}
-
 // How long a play waits for its file to open. Within it, as a file on disk always is, a file that
 // cannot be opened leaves the service stopped at once; past it (a mount that hangs) the playback
 // goes on waiting on its own thread, and the window does not.
-constexpr std::chrono::milliseconds kOpenWait{30};
+constexpr std::chrono::milliseconds kOpenWait{25};
+// How long a play waits for the previous playback's thread to end; it ends at once unless a read
+// of its file is stuck.
+constexpr std::chrono::milliseconds kEndWait{20};
+
+// Ended playbacks whose thread is still stuck in a read of its file (a mount that hangs), kept
+// until it returns so that the window never waits on one. Never freed: at the program's end such
+// a thread may still be stuck.
+std::vector<std::unique_ptr<audio::Playback>>& Ending() {
+  static auto* ending = new std::vector<std::unique_ptr<audio::Playback>>;
+  return *ending;
+}
+
+void EndCurrent() {
+  std::erase_if(Ending(), [](const auto& playback) { return playback->WaitEnded(std::chrono::milliseconds(0)); });
+  if (!Current()) return;
+  Current()->Stop();
+  if (!Current()->WaitEnded(kEndWait)) Ending().push_back(std::move(Current()));
+  Current().reset();
+}
+
+void EndService() {
+  EndCurrent();
+  audio::CloseServerConnection();
+}
 
 }  // namespace
 
@@ -47,7 +67,7 @@ void PlayFile(std::string_view path, int start, toolkit::Label& feedback) {
     return true;
   }();
   (void)registered;
-  Current().reset();
+  EndCurrent();
   // A path that cannot be opened leaves the service stopped: no sound, no report.
   auto opening = path.empty() ? nullptr : audio::SongOpening::Start(NativePath(path));
   if (opening && opening->OpenedWithin(kOpenWait) != false) {

@@ -174,7 +174,7 @@ TEST_F(PlaybackService, FilesThatAreNoSongs) {
   close(listening);
 }
 
-TEST_F(PlaybackService, ASongOnAMountThatHangsKeepsOnlyItsOwnThreadWaiting) {
+TEST_F(PlaybackService, SongsOnAMountThatHangsKeepOnlyTheirOwnThreadWaiting) {
   TempFolder mount;
   pid_t server = fork();
   if (server == 0) {
@@ -185,19 +185,22 @@ TEST_F(PlaybackService, ASongOnAMountThatHangsKeepsOnlyItsOwnThreadWaiting) {
   auto mounted = [&] { return ReadWholeFile("/proc/self/mountinfo").find(" " + mount.Path() + " ") != std::string::npos; };
   bool ready = WaitUntil([&] { return mounted() || waitpid(server, nullptr, WNOHANG) == server; }) && mounted();
   if (ready) {
-    // Whoever looks at the song now waits 20 s.
-    Reports hung(label1());
-    QElapsedTimer took;
-    took.start();
-    PlayFile(mount / "x.mp3", label1());
-    EXPECT_LT(took.elapsed(), 10000) << "the window waited on the mount";
-    Reports next(label1());
-    took.restart();
-    PlayFile(cbr, label1());
-    EXPECT_LT(took.elapsed(), 10000) << "the next song waited on the mount";
-    ASSERT_TRUE(WaitUntil([&] { return next.Ended(); }));
-    ExpectWholeSong(next.values, 0);
-    EXPECT_TRUE(hung.values.empty());
+    // Whoever looks up x.mp3, or reads slow.mp3, now waits 20 s.
+    for (const char* name : {"slow.mp3", "x.mp3"}) {  // a look-up waiting first would hold up the other
+      Reports hung(label1());
+      QElapsedTimer took;
+      took.start();
+      PlayFile(mount / name, label1());
+      EXPECT_LT(took.elapsed(), 10000) << name << ": the window waited on the mount";
+      QTest::qWait(200);  // the playback is into its wait
+      Reports next(label1());
+      took.restart();
+      PlayFile(cbr, label1());
+      EXPECT_LT(took.elapsed(), 10000) << name << ": the next song waited on the mount";
+      ASSERT_TRUE(WaitUntil([&] { return next.Ended(); }));
+      ExpectWholeSong(next.values, 0);
+      EXPECT_TRUE(hung.values.empty()) << name;
+    }
   }
   // Gone with its server, the mount answers whoever still waits on it at once.
   umount2(mount.Path().c_str(), MNT_DETACH);
