@@ -120,6 +120,18 @@ def main(program):
     with open(config, "wb") as f:
         f.write(normal)
 
+    # The program in a folder whose name is not UTF-8 (歌曲 in GBK, as a Windows archive unpacks):
+    # it reads the 目录.ini beside it, so the stored folder's song is heard.
+    gbk_home = os.path.join(work, os.fsdecode(b"\xb8\xe8\xc7\xfa"))
+    os.makedirs(gbk_home)
+    shutil.copy(config, os.path.join(gbk_home, "目录.ini"))
+    player = Player(program, gbk_home)
+    heard = listen(lambda: player.click(*FIRST_ROW), Recording.loud)
+    checks.check("a program folder named in GBK: its own 目录.ini is read and the song heard", heard.loud())
+    player.click(*EXIT)
+    checks.check("a program folder named in GBK: ends in order", player.wait_exit() == 0)
+    shutil.rmtree(gbk_home)
+
     # The music folder deleted while its songs are listed; a song truncated, then replaced, while
     # it plays.
     copy = os.path.join(work, "copy")
