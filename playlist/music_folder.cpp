@@ -1,6 +1,7 @@
 #include "playlist/music_folder.h"
 
 #include "app/program_state.h"
+#include "platform/files/native_path.h"
 #include "platform/files/profile_file.h"
 #include "platform/files/program_directory.h"
 
@@ -8,6 +9,10 @@ namespace {
 Text ConfigurationPath() { return JoinText({ProgramDirectory(), "\\目录.ini"}); }
 }  // namespace
 
-void ReadMusicFolder() { MusicFolder = ReadProfileText(ConfigurationPath(), "配置", "路径"); }
+// The file holds the folder as the file system spells it, a backslash in a name included.
+void ReadMusicFolder() { MusicFolder = ProgramText(ReadProfileText(ConfigurationPath(), "配置", "路径")); }
 
-void StoreMusicFolder(std::string_view folder) { WriteProfileText(ConfigurationPath(), "配置", "路径", folder); }
+void StoreMusicFolder(std::string_view folder) {
+  QByteArray bytes = NameBytes(folder);
+  WriteProfileText(ConfigurationPath(), "配置", "路径", std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+}

@@ -145,6 +145,30 @@ TEST_F(Playlist, ThePickerLeavesNoSettingsOfItsOwnBehind) {
   EXPECT_EQ(ReadProfileText(program / "目录.ini", "配置", "路径"), music.Path());
 }
 
+TEST_F(Playlist, AFolderIsStoredAsTheFileSystemSpellsItInTheFilesEncoding) {
+  // A folder whose name holds a backslash, stored into a UTF-8 file and into a GBK one (as the
+  // program wrote it on Windows): the file holds the folder's own bytes, and the next start lists
+  // its song.
+  std::string folder = music.Folder("歌\\集");
+  music.Write("歌\\集/一.mp3", "");
+  struct Case {
+    const char* name;
+    std::string before, after;
+  } cases[] = {
+      {"UTF-8", "[配置]\r\n路径=/old\r\n", "[配置]\r\n路径=" + folder + "\r\n"},
+      {"GBK", "[\xC5\xE4\xD6\xC3]\r\n\xC2\xB7\xBE\xB6=/old\r\n",
+       "[\xC5\xE4\xD6\xC3]\r\n\xC2\xB7\xBE\xB6=" + music.Path() + "/\xB8\xE8\\\xBC\xAF\r\n"},
+  };
+  for (const Case& c : cases) {
+    program.Write("目录.ini", c.before);
+    Start();
+    AnswerFolderPicker(folder);
+    ClickAdd();
+    EXPECT_EQ(ReadWholeFile(program / "目录.ini"), c.after) << c.name;
+    EXPECT_EQ(Start().ItemCount(), 1) << c.name;
+  }
+}
+
 TEST_F(Playlist, TheRootFolderKeepsItsSeparatorWhenStored) {
   Start();
   AnswerFolderPicker("/");
