@@ -38,7 +38,8 @@ std::pair<double, double> PlayAndEnd(const std::string& path, toolkit::Label& la
 int main() {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   testing_support::TempFolder folder;
-  std::string song = testing_support::MakeSong(folder / "song.mp3", {2.0, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  std::string song = testing_support::MakeSong(
+      folder / "song.mp3", {2.0, 44100, 2, [](double) { return 440.0; }, "-b 128"});
   std::string fifo = folder / "fifo.mp3";
   mkfifo(fifo.c_str(), 0644);
   std::string device = folder / "device.mp3";
@@ -54,10 +55,14 @@ int main() {
   toolkit::Label& label = window->Get<toolkit::Label>("标签1");
   int reached = -1;
   label.Feedback = [&](int value, int) { reached = value; };
-  std::printf("PlayFile, then PlayFile(\"\") 100 ms later, on the window's thread (slowest of 5):\n");
-  for (const auto& [name, path] : std::vector<std::pair<const char*, std::string>>{
-           {"plain song", song}, {"FIFO", fifo}, {"device", device}, {"200 MB of empty tags", chain},
-           {"song with 16 GB sparse tail", tail}}) {
+  std::printf(
+      "PlayFile, then PlayFile(\"\") 100 ms later, on the window's thread (slowest of 5):\n");
+  for (const auto& [name, path] :
+       std::vector<std::pair<const char*, std::string>>{{"plain song", song},
+                                                        {"FIFO", fifo},
+                                                        {"device", device},
+                                                        {"200 MB of empty tags", chain},
+                                                        {"song with 16 GB sparse tail", tail}}) {
     double start = 0, end = 0;
     for (int i = 0; i < 5; ++i) {
       auto [s, e] = PlayAndEnd(path, label);

@@ -22,8 +22,8 @@ constexpr size_t kMiB = size_t{1} << 20;
 
 // `mark`, then `line` repeated to `written` bytes, then a hole up to `size` bytes, then the key
 // (in UTF-8). Written piece by piece, so that the peak memory printed is the reads'.
-std::string MakeFile(const testing_support::TempFolder& folder, const char* name, const std::string& mark,
-                     const std::string& line, size_t written, off_t size) {
+std::string MakeFile(const testing_support::TempFolder& folder, const char* name,
+                     const std::string& mark, const std::string& line, size_t written, off_t size) {
   std::string path = folder / name;
   int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
   std::string piece;
@@ -33,7 +33,8 @@ std::string MakeFile(const testing_support::TempFolder& folder, const char* name
     ok = write(fd, piece.data(), std::min(piece.size(), written - done)) >= 0;
   std::string key = "\n[配置]\n路径=/after\n";
   off_t end = std::max<off_t>(size, lseek(fd, 0, SEEK_CUR));
-  if (!ok || lseek(fd, end, SEEK_SET) < 0 || write(fd, key.data(), key.size()) < 0) std::perror(name);
+  if (!ok || lseek(fd, end, SEEK_SET) < 0 || write(fd, key.data(), key.size()) < 0)
+    std::perror(name);
   close(fd);
   return path;
 }
@@ -60,10 +61,13 @@ int main() {
   } cases[] = {
       {"small file", MakeFile(folder, "small.ini", "", "", 0, 0)},
       {"2 GiB sparse file, no line break", MakeFile(folder, "sparse.ini", "", "", 0, 2 * kGiB)},
-      {"2 GiB file opening with 64 MiB of comments", MakeFile(folder, "comments.ini", "", "; 注释\r\n", 64 * kMiB, 2 * kGiB)},
-      {"200 MiB file opening with 64 MiB of blank lines", MakeFile(folder, "blank.ini", "", "\n", 64 * kMiB, 200 * static_cast<off_t>(kMiB))},
+      {"2 GiB file opening with 64 MiB of comments",
+       MakeFile(folder, "comments.ini", "", "; 注释\r\n", 64 * kMiB, 2 * kGiB)},
+      {"200 MiB file opening with 64 MiB of blank lines",
+       MakeFile(folder, "blank.ini", "", "\n", 64 * kMiB, 200 * static_cast<off_t>(kMiB))},
       {"1 MiB of GBK section lines", MakeFile(folder, "gbk.ini", "", "[\xC5\xE4]\n", kMiB - 64, 0)},
-      {"1 MiB of UTF-16 blank lines", MakeFile(folder, "utf16.ini", "\xFF\xFE", std::string("\n\0", 2), kMiB - 64, 0)},
+      {"1 MiB of UTF-16 blank lines",
+       MakeFile(folder, "utf16.ini", "\xFF\xFE", std::string("\n\0", 2), kMiB - 64, 0)},
   };
   for (const Case& c : cases) {
     std::string value;
@@ -72,7 +76,8 @@ int main() {
   }
   bool written = true;
   double ms = MedianMs([&] { written = WriteProfileText(cases[2].path, "配置", "路径", "/x"); });
-  std::printf("write, %s: median %.2f ms, %s\n", cases[2].name, ms, written ? "written" : "refused");
+  std::printf("write, %s: median %.2f ms, %s\n", cases[2].name, ms,
+              written ? "written" : "refused");
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("peak memory: %ld KiB\n", usage.ru_maxrss);

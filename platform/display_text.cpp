@@ -33,6 +33,7 @@ QString DisplayText(std::string_view text) {
   QString shown = utf8.decode(bytes);
   if (!utf8.hasError()) return shown;
   QString gbk;
-  if (DecodeGbk(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), gbk)) return gbk;
+  if (DecodeGbk(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), gbk))
+    return gbk;
   return shown;
 }

@@ -10,9 +10,12 @@ Text ConfigurationPath() { return JoinText({ProgramDirectory(), "\\目录.ini"})
 }  // namespace
 
 // The file holds the folder as the file system spells it, a backslash in a name included.
-void ReadMusicFolder() { MusicFolder = ProgramText(ReadProfileText(ConfigurationPath(), "配置", "路径")); }
+void ReadMusicFolder() {
+  MusicFolder = ProgramText(ReadProfileText(ConfigurationPath(), "配置", "路径"));
+}
 
 void StoreMusicFolder(std::string_view folder) {
   QByteArray bytes = NameBytes(folder);
-  WriteProfileText(ConfigurationPath(), "配置", "路径", std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+  WriteProfileText(ConfigurationPath(), "配置", "路径",
+                   std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }

@@ -41,7 +41,9 @@ std::optional<FrameHeader> HeaderAt(const ByteSource& source, uint64_t offset) {
   return ParseFrameHeader(bytes);
 }
 
-uint32_t PaddingBytes(const FrameHeader& header) { return header.padding ? (header.layer == 1 ? 4 : 1) : 0; }
+uint32_t PaddingBytes(const FrameHeader& header) {
+  return header.padding ? (header.layer == 1 ? 4 : 1) : 0;
+}
 
 // A frame's length: the header's own, or for free format the stream's length plus padding.
 uint32_t FrameSize(const FrameHeader& header, uint32_t free_frame_size) {
@@ -57,7 +59,8 @@ bool Follows(const FrameHeader& first, const std::optional<FrameHeader>& next) {
 // The unpadded length of the free-format frames starting with the one at `at`: the distance to
 // the next header of the stream, confirmed by the header after that (or the end of the audio).
 // 0 when none is found within a frame's longest length.
-uint32_t FreeFrameSize(const ByteSource& source, uint64_t at, const FrameHeader& header, uint64_t audio_end) {
+uint32_t FreeFrameSize(const ByteSource& source, uint64_t at, const FrameHeader& header,
+                       uint64_t audio_end) {
   std::vector<uint8_t> bytes(kLongestFrame + 4);
   size_t got = source.Read(at, bytes.data(), bytes.size());
   for (size_t distance = 4; distance + 4 <= got; ++distance) {
@@ -66,7 +69,8 @@ uint32_t FreeFrameSize(const ByteSource& source, uint64_t at, const FrameHeader&
     if (!Follows(header, next) || distance <= PaddingBytes(header)) continue;
     uint32_t unpadded = static_cast<uint32_t>(distance - PaddingBytes(header));
     uint64_t after = at + distance + unpadded + PaddingBytes(*next);
-    if (after == audio_end || (after < audio_end && Follows(header, HeaderAt(source, after)))) return unpadded;
+    if (after == audio_end || (after < audio_end && Follows(header, HeaderAt(source, after))))
+      return unpadded;
   }
   return 0;
 }
@@ -75,8 +79,9 @@ uint32_t FreeFrameSize(const ByteSource& source, uint64_t at, const FrameHeader&
 uint64_t Id3v2Size(const ByteSource& source) {
   uint64_t at = 0;
   uint8_t h[10];
-  for (int tags = 0; tags < kMostTagsInARow && source.Read(at, h, 10) == 10 && std::memcmp(h, "ID3", 3) == 0 &&
-                     h[3] != 0xFF && h[4] != 0xFF && (h[6] | h[7] | h[8] | h[9]) < 0x80;
+  for (int tags = 0;
+       tags < kMostTagsInARow && source.Read(at, h, 10) == 10 && std::memcmp(h, "ID3", 3) == 0 &&
+       h[3] != 0xFF && h[4] != 0xFF && (h[6] | h[7] | h[8] | h[9]) < 0x80;
        ++tags) {
     uint64_t size = (uint64_t{h[6]} << 21) | (h[7] << 14) | (h[8] << 7) | h[9];
     at += 10 + size + ((h[5] & 0x10) ? 10 : 0);
@@ -120,7 +125,8 @@ std::optional<FrameHeader> ParseFrameHeader(const uint8_t b[4]) {
   if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0) return std::nullopt;
   int version_bits = (b[1] >> 3) & 3, layer_bits = (b[1] >> 1) & 3;
   int bitrate_index = b[2] >> 4, rate_index = (b[2] >> 2) & 3;
-  if (version_bits == 1 || layer_bits == 0 || bitrate_index == 15 || rate_index == 3 || (b[3] & 3) == 2)
+  if (version_bits == 1 || layer_bits == 0 || bitrate_index == 15 || rate_index == 3 ||
+      (b[3] & 3) == 2)
     return std::nullopt;
   FrameHeader h;
   h.version = version_bits == 3 ? 1 : (version_bits == 2 ? 2 : 25);
@@ -166,7 +172,8 @@ std::optional<StreamLayout> ScanStream(const ByteSource& source) {
       auto header = ParseFrameHeader(&piece[i]);
       if (!header) continue;
       uint64_t at = base + i;
-      uint32_t free_size = header->free_format ? FreeFrameSize(source, at, *header, layout.audio_end) : 0;
+      uint32_t free_size =
+          header->free_format ? FreeFrameSize(source, at, *header, layout.audio_end) : 0;
       uint32_t size = FrameSize(*header, free_size);
       uint64_t next = at + size;
       if (size == 0 || next > layout.audio_end) continue;
@@ -194,7 +201,8 @@ uint64_t NextFrameStart(const ByteSource& source, const StreamLayout& layout, ui
     auto header = ParseFrameHeader(&bytes[i]);
     if (!header || header->free_format != (layout.free_frame_size != 0)) continue;
     uint64_t next = offset + i + FrameSize(*header, layout.free_frame_size);
-    if (next == layout.audio_end || (next < layout.audio_end && Follows(*header, HeaderAt(source, next))))
+    if (next == layout.audio_end ||
+        (next < layout.audio_end && Follows(*header, HeaderAt(source, next))))
       return offset + i;
   }
   return offset;

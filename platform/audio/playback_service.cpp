@@ -47,7 +47,9 @@ std::vector<std::unique_ptr<audio::Playback>>& Ending() {
 }
 
 void EndCurrent() {
-  std::erase_if(Ending(), [](const auto& playback) { return playback->WaitEnded(std::chrono::milliseconds(0)); });
+  std::erase_if(Ending(), [](const auto& playback) {
+    return playback->WaitEnded(std::chrono::milliseconds(0));
+  });
   if (!Current()) return;
   Current()->Stop();
   if (!Current()->WaitEnded(kEndWait)) Ending().push_back(std::move(Current()));

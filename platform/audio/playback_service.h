@@ -11,8 +11,8 @@ class Label;
 
 // Ends the current playback (its sound stops and it sends no more reports; its thread is gone,
 // or goes as soon as a stuck read of its file returns), then starts the file at `path` (the
-// program's path form) from `start` percent, held within 0 to 100, and returns at once. An empty path starts nothing; a file that cannot be opened plays nothing and
-// sends no report.
+// program's path form) from `start` percent, held within 0 to 100, and returns at once. An empty
+// path starts nothing; a file that cannot be opened plays nothing and sends no report.
 void PlayFile(std::string_view path, int start, toolkit::Label& feedback);
 inline void PlayFile(std::string_view path, toolkit::Label& feedback) { PlayFile(path, 0, feedback); }
 

@@ -6,15 +6,17 @@ namespace {
 constexpr std::string_view kBackslashInName = "\xEF\x81\x9C";
 constexpr std::string_view kMark = "\xEF\x81\x9D";
 
-bool At(std::string_view text, size_t at, std::string_view what) { return text.substr(at, what.size()) == what; }
+bool At(std::string_view text, size_t at, std::string_view what) {
+  return text.substr(at, what.size()) == what;
+}
 
 // The bytes behind a program text, its separating backslashes turned into `separator`.
 QByteArray Unmapped(std::string_view text, char separator) {
   QByteArray bytes;
   bytes.reserve(static_cast<qsizetype>(text.size()));
   for (size_t at = 0; at < text.size();) {
-    bool marked = At(text, at, kMark) &&
-                  (At(text, at + kMark.size(), kBackslashInName) || At(text, at + kMark.size(), kMark));
+    bool marked = At(text, at, kMark) && (At(text, at + kMark.size(), kBackslashInName) ||
+                                          At(text, at + kMark.size(), kMark));
     if (marked) {
       at += kMark.size();
       bytes.append(text.data() + at, static_cast<qsizetype>(kMark.size()));

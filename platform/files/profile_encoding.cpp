@@ -5,15 +5,20 @@
 
 namespace {
 
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF", kUtf16LeMark = "\xFF\xFE", kUtf16BeMark = "\xFE\xFF";
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF", kUtf16LeMark = "\xFF\xFE",
+                           kUtf16BeMark = "\xFE\xFF";
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
 const char* IconvName(ProfileEncoding encoding) {
   switch (encoding) {
-    case ProfileEncoding::kUtf16Le: return "UTF-16LE";
-    case ProfileEncoding::kUtf16Be: return "UTF-16BE";
-    case ProfileEncoding::kGbk: return "GBK";
-    default: return nullptr;
+    case ProfileEncoding::kUtf16Le:
+      return "UTF-16LE";
+    case ProfileEncoding::kUtf16Be:
+      return "UTF-16BE";
+    case ProfileEncoding::kGbk:
+      return "GBK";
+    default:
+      return nullptr;
   }
 }
 
@@ -31,7 +36,8 @@ std::optional<std::string> Convert(iconv_t converter, std::string_view in) {
   size_t source_left = in.size();
   char* target = out.data();
   size_t target_left = out.size();
-  if (iconv(converter, &source, &source_left, &target, &target_left) == static_cast<size_t>(-1)) return std::nullopt;
+  if (iconv(converter, &source, &source_left, &target, &target_left) == static_cast<size_t>(-1))
+    return std::nullopt;
   out.resize(out.size() - target_left);
   return out;
 }
@@ -47,19 +53,26 @@ ProfileEncoding MarkedEncoding(std::string_view head) {
 
 std::string_view ByteOrderMark(ProfileEncoding encoding) {
   switch (encoding) {
-    case ProfileEncoding::kMarkedUtf8: return kUtf8Mark;
-    case ProfileEncoding::kUtf16Le: return kUtf16LeMark;
-    case ProfileEncoding::kUtf16Be: return kUtf16BeMark;
-    default: return {};
+    case ProfileEncoding::kMarkedUtf8:
+      return kUtf8Mark;
+    case ProfileEncoding::kUtf16Le:
+      return kUtf16LeMark;
+    case ProfileEncoding::kUtf16Be:
+      return kUtf16BeMark;
+    default:
+      return {};
   }
 }
 
 std::string_view LineBreak(ProfileEncoding encoding) {
   using namespace std::string_view_literals;
   switch (encoding) {
-    case ProfileEncoding::kUtf16Le: return "\n\0"sv;
-    case ProfileEncoding::kUtf16Be: return "\0\n"sv;
-    default: return "\n"sv;
+    case ProfileEncoding::kUtf16Le:
+      return "\n\0"sv;
+    case ProfileEncoding::kUtf16Be:
+      return "\0\n"sv;
+    default:
+      return "\n"sv;
   }
 }
 
@@ -92,8 +105,9 @@ ProfileCodec::~ProfileCodec() {
 // UTF-8 files pass as they are, and so does ASCII in GBK, which is the same bytes.
 bool ProfileCodec::Bytewise(std::string_view text) const {
   if (encoding_ == ProfileEncoding::kUtf8 || encoding_ == ProfileEncoding::kMarkedUtf8) return true;
-  return encoding_ == ProfileEncoding::kGbk &&
-         std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return encoding_ == ProfileEncoding::kGbk && std::all_of(text.begin(), text.end(), [](char c) {
+           return static_cast<unsigned char>(c) < 0x80;
+         });
 }
 
 std::optional<std::string> ProfileCodec::Decode(std::string_view bytes) {

@@ -1,6 +1,7 @@
 #include "platform/files/profile_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 
 #include <QDir>
 #include <QFile>
@@ -171,8 +172,8 @@ struct Place {
 };
 
 // The first section of the name counts for a write; a line that does not decode is no key.
-Place FindPlace(std::string_view bytes, ProfileEncoding encoding, ProfileCodec& codec, std::string_view section,
-                std::string_view key) {
+Place FindPlace(std::string_view bytes, ProfileEncoding encoding, ProfileCodec& codec,
+                std::string_view section, std::string_view key) {
   Place place;
   for (size_t at = ByteOrderMark(encoding).size(); at < bytes.size();) {
     std::string_view raw = LineAt(bytes, at, encoding);
@@ -185,7 +186,8 @@ Place FindPlace(std::string_view bytes, ProfileEncoding encoding, ProfileCodec& 
     } else if (place.section && line.kind == Line::kKey && SameName(line.name, key)) {
       return {true, true, at, next};
     } else if (place.section && (!text || !Trim(*text).empty())) {
-      place.begin = place.end = next;  // new keys go after the section's last line that is not blank
+      place.begin = place.end =
+          next;  // new keys go after the section's last line that is not blank
     }
     at = next;
   }
@@ -193,29 +195,34 @@ Place FindPlace(std::string_view bytes, ProfileEncoding encoding, ProfileCodec& 
 }
 
 // The file's bytes with the value stored; nothing when the file's encoding cannot hold it.
-std::optional<std::string> Edited(std::string_view bytes, ProfileEncoding encoding, std::string_view section,
-                                  std::string_view key, std::string_view value) {
+std::optional<std::string> Edited(std::string_view bytes, ProfileEncoding encoding,
+                                  std::string_view section, std::string_view key,
+                                  std::string_view value) {
   std::string_view line_break = LineBreak(encoding);
   size_t mark = ByteOrderMark(encoding).size();
-  if ((bytes.size() - mark) % line_break.size() != 0) return std::nullopt;  // half a UTF-16 character
+  if ((bytes.size() - mark) % line_break.size() != 0)
+    return std::nullopt;  // half a UTF-16 character
   ProfileCodec codec(encoding);
   Place place = FindPlace(bytes, encoding, codec, Trim(section), Trim(key));
   std::string text;
   if (place.key) {
     std::string old = codec.Decode(bytes.substr(place.begin, place.end - place.begin)).value_or("");
     std::string_view body = Body(old), ending = std::string_view(old).substr(body.size());
-    text = std::string(body.substr(0, Parse(body).value_at)) + Quoted(value);  // the key as the file spells it
+    text = std::string(body.substr(0, Parse(body).value_at)) +
+           Quoted(value);  // the key as the file spells it
     text += ending.find('\n') == std::string_view::npos ? "\r\n" : ending;
   } else {
     if (!place.section) place.begin = place.end = bytes.size();
-    // Only a line break ends a line for the reader: a last line without one (a lone "\r" too) gets one.
+    // Only a line break ends a line for the reader: a last line without one (a lone "\r" too) gets
+    // one.
     if (place.end > mark && !bytes.substr(0, place.end).ends_with(line_break)) text = "\r\n";
     if (!place.section) text += "[" + std::string(section) + "]\r\n";
     text += std::string(key) + "=" + Quoted(value) + "\r\n";
   }
   std::optional<std::string> encoded = codec.Encode(text);
   if (!encoded) return std::nullopt;
-  return std::string(bytes.substr(0, place.begin)) + *encoded + std::string(bytes.substr(place.end));
+  return std::string(bytes.substr(0, place.begin)) + *encoded +
+         std::string(bytes.substr(place.end));
 }
 
 QByteArray LocatedPath(std::string_view path) { return ProfileLocation(NativePath(path)); }
@@ -232,9 +239,12 @@ Text ReadProfileText(std::string_view path, std::string_view section, std::strin
   Descriptor file(OpenRegularFile(LocatedPath(path).constData(), O_RDONLY, info));
   std::optional<std::string> value;
   if (file.get() >= 0) {
+    // A file another program still rewrites after a moment is read as it is.
+    (void)LockProfile(file.get(), LOCK_SH);
     ProfileLines lines(file.get());
     KeySearch search(Trim(section), Trim(key));
-    value = lines.Encoding() == ProfileEncoding::kUtf8 ? FindUnmarked(lines, search) : FindMarked(lines, search);
+    value = lines.Encoding() == ProfileEncoding::kUtf8 ? FindUnmarked(lines, search)
+                                                       : FindMarked(lines, search);
   }
   return value ? *value : Text(fallback.value_or(std::string_view()));
 }
@@ -249,12 +259,16 @@ bool WriteProfileText(std::string_view path, std::string_view section, std::stri
   Descriptor file(OpenRegularFile(located.constData(), O_RDWR, old));
   if (file.get() < 0) {
     if (errno != ENOENT) return false;  // not a file, or one this user may not write
-    if (located != native) QDir().mkpath(QFileInfo(location).absolutePath());  // the user's configuration folder
+    if (located != native)
+      QDir().mkpath(QFileInfo(location).absolutePath());  // the user's configuration folder
     std::optional<std::string> content = Edited("", ProfileEncoding::kUtf8, section, key, value);
     return content && StoreProfile(location, *content, -1, nullptr);
   }
   // A file that nobody may write stays as it is, even for root.
   if ((old.st_mode & 0222) == 0) return false;
+  // Locked before it is read, so that another program's rewrite in place is never read half
+  // done; a file still locked after a moment may only be replaced whole.
+  bool locked = LockProfile(file.get(), LOCK_EX);
   // A file that cannot be read whole is never replaced: what was not read would be lost.
   std::optional<std::string> bytes = ReadProfileBytes(file.get());
   if (!bytes) return false;
@@ -262,5 +276,6 @@ bool WriteProfileText(std::string_view path, std::string_view section, std::stri
   if (encoding == ProfileEncoding::kUtf8) encoding = UnmarkedEncoding(*bytes, Trim(section));
   std::optional<std::string> content = Edited(*bytes, encoding, section, key, value);
   // Nor does a write make a file longer than a read looks at.
-  return content && content->size() <= kProfileLimit && StoreProfile(location, *content, file.get(), &old);
+  return content && content->size() <= kProfileLimit &&
+         StoreProfile(location, *content, locked ? file.get() : -1, &old);
 }

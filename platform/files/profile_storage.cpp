@@ -32,7 +32,9 @@ bool WriteAll(int fd, std::string_view bytes) {
 bool TakeOwnerAndMode(int fd, const struct stat& old) {
   struct stat now {};
   if (fstat(fd, &now) != 0) return false;
-  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && fchown(fd, old.st_uid, old.st_gid) != 0) return false;
+  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+      fchown(fd, old.st_uid, old.st_gid) != 0)
+    return false;
   return fchmod(fd, old.st_mode & 07777) == 0;
 }
 
@@ -55,20 +57,30 @@ Replaced ReplaceWhole(const QString& location, std::string_view content, const s
 }
 
 // Room for the new content is reserved before a byte is overwritten, so a full disk leaves the
-// old content as it was. The lock keeps two programs from interleaving their rewrites; one that
-// finds the file locked gives up rather than wait on the user-interface thread.
+// old content as it was. The caller holds the file's lock.
 bool RewriteInPlace(int fd, std::string_view content) {
   struct stat now {};
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &now) != 0) return false;
+  if (fstat(fd, &now) != 0) return false;
   off_t size = static_cast<off_t>(content.size());
   if (posix_fallocate(fd, 0, size) != 0) {
-    if (size > now.st_size) (void)!ftruncate(fd, now.st_size);  // whatever part of the room was made
+    if (size > now.st_size)
+      (void)!ftruncate(fd, now.st_size);  // whatever part of the room was made
     return false;
   }
-  return WriteAll(fd, content) && ftruncate(fd, size) == 0 && fsync(fd) == 0;
+  bool written = WriteAll(fd, content) && ftruncate(fd, size) == 0;
+  flock(fd, LOCK_UN);  // the other writer need not wait for the disk as well
+  return written && fsync(fd) == 0;
 }
 
 }  // namespace
+
+bool LockProfile(int fd, int operation) {
+  for (int tries = 0; tries < 40; ++tries) {
+    if (flock(fd, operation | LOCK_NB) == 0) return true;
+    usleep(1000);
+  }
+  return false;
+}
 
 Descriptor::~Descriptor() {
   if (fd_ >= 0) close(fd_);
@@ -143,11 +155,15 @@ bool ProfileLines::Next(std::string_view& line) {
   }
 }
 
-bool StoreProfile(const QString& location, std::string_view content, int fd, const struct stat* old) {
+bool StoreProfile(const QString& location, std::string_view content, int fd,
+                  const struct stat* old) {
   switch (ReplaceWhole(location, content, old)) {
-    case Replaced::kYes: return true;
-    case Replaced::kNo: return false;
-    case Replaced::kNotHere: return old && RewriteInPlace(fd, content);
+    case Replaced::kYes:
+      return true;
+    case Replaced::kNo:
+      return false;
+    case Replaced::kNotHere:
+      return old && fd >= 0 && RewriteInPlace(fd, content);
   }
   return false;
 }

@@ -33,6 +33,11 @@ class Descriptor {
 // with errno ENOENT when nothing is there.
 int OpenRegularFile(const char* path, int flags, struct stat& info);
 
+// Takes the file's lock, LOCK_SH to read or LOCK_EX to write, so that no reader or writer sees a
+// rewrite in place half done. Another program's rewrite takes well under a millisecond: it is
+// waited for a little, never long on the user-interface thread; false when it still holds on.
+bool LockProfile(int fd, int operation);
+
 // The whole file from its start; nothing when it is longer than kProfileLimit or cannot be read.
 std::optional<std::string> ReadProfileBytes(int fd);
 
@@ -59,7 +64,9 @@ class ProfileLines {
 };
 
 // Puts `content` in place of the file at `location`; `old` describes the file now there and
-// `fd` is open on it for writing, or `old` is null for a new file. Normally a new file, which
-// takes the old one's owner, group and mode, replaces it whole. Where the folder takes no new
-// file, or a new file could not have that owner and group, the file is rewritten in place.
-bool StoreProfile(const QString& location, std::string_view content, int fd, const struct stat* old);
+// `fd` is open on it for writing and locked (-1 if it could not be locked), or `old` is null for
+// a new file. Normally a new file, which takes the old one's owner, group and mode, replaces it
+// whole. Where the folder takes no new file, or a new file could not have that owner and group,
+// the file is rewritten in place, if it is locked.
+bool StoreProfile(const QString& location, std::string_view content, int fd,
+                  const struct stat* old);

@@ -19,7 +19,8 @@ Text& Directory() {
 QByteArray ProgramFilePath() {
   std::vector<char> buffer(4096);
   ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
-  if (length > 0 && static_cast<size_t>(length) < buffer.size()) return QByteArray(buffer.data(), length);
+  if (length > 0 && static_cast<size_t>(length) < buffer.size())
+    return QByteArray(buffer.data(), length);
   return QFile::encodeName(QCoreApplication::applicationFilePath());
 }
 
@@ -32,7 +33,8 @@ void ComputeProgramDirectory() {
   QByteArray path = ProgramFilePath();
   qsizetype cut = path.lastIndexOf('/');
   QByteArray directory = cut < 0 ? QByteArray() : path.left(cut);
-  Directory() = ProgramText(std::string_view(directory.constData(), static_cast<size_t>(directory.size())));
+  Directory() =
+      ProgramText(std::string_view(directory.constData(), static_cast<size_t>(directory.size())));
   if (chdir(directory.isEmpty() ? "/" : directory.constData()) != 0) {
     // The directory was taken from the running program's own path; if it cannot be entered the
     // program still runs, with relative paths meaning what they meant before.

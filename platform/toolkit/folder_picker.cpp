@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPointer>

@@ -1,8 +1,9 @@
+#include "platform/text.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/display_text.h"
 #include "platform/files/native_path.h"
-#include "platform/text.h"
 #include "platform/toolkit/life_cycle.h"
 
 TEST(JoinText, JoinsPartsInOrderAndCountsEmptyPartsAsNothing) {

@@ -154,7 +154,8 @@ TEST_F(Tracks, NamesHoldingABackslashPlayTheirOwnFileAfterAnAddAndAfterAStart) {
   TempFolder root;
   std::string folder = root.Folder("歌\\集");
   const std::vector<std::string> names = {"a\\b.mp3", "\x9C\x5C.mp3", "\xEF\x81\x9C.mp3"};
-  for (const std::string& name : names) MakeSong(folder + "/" + name, Song{0.5, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  for (const std::string& name : names)
+    MakeSong(folder + "/" + name, Song{0.5, 44100, 2, [](double) { return 440.0; }, "-b 128"});
   std::filesystem::create_directories(root / "歌/集/a");
   root.Write("歌/集/a/b.mp3", "");
   auto expect_each_plays_its_own_file = [&](int first_row) {

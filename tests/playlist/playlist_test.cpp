@@ -133,14 +133,16 @@ TEST_F(Playlist, ACancelledPickerChangesNothing) {
 TEST_F(Playlist, ThePickerLeavesNoSettingsOfItsOwnBehind) {
   // The user's settings folder, as the toolkit finds it (this test's own under the test runner).
   QString settings = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-  if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) GTEST_SKIP() << "would look at the user's own settings";
+  if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME"))
+    GTEST_SKIP() << "would look at the user's own settings";
   std::filesystem::remove_all(settings.toStdString());
   Start();
   AnswerFolderPicker(music.Path());
   ClickAdd();
   AnswerFolderPicker("");
   ClickAdd();
-  EXPECT_TRUE(!std::filesystem::exists(settings.toStdString()) || std::filesystem::is_empty(settings.toStdString()))
+  EXPECT_TRUE(!std::filesystem::exists(settings.toStdString()) ||
+              std::filesystem::is_empty(settings.toStdString()))
       << settings.toStdString() << " holds files the program wrote";
   EXPECT_EQ(ReadProfileText(program / "目录.ini", "配置", "路径"), music.Path());
 }

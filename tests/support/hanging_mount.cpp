@@ -34,9 +34,11 @@ int Read(const char*, char* buffer, size_t size, off_t, fuse_file_info*) {
   return static_cast<int>(size);
 }
 
-int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*, fuse_readdir_flags) {
+int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
+            fuse_readdir_flags) {
   if (std::strcmp(path, "/") != 0) return -ENOENT;
-  for (const char* name : {".", "..", "x.mp3", "slow.mp3"}) fill(buffer, name, nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+  for (const char* name : {".", "..", "x.mp3", "slow.mp3"})
+    fill(buffer, name, nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
   return 0;
 }
 

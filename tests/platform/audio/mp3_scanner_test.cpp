@@ -226,9 +226,12 @@ TEST(ScanStream, FreeFormatFramesAreMeasuredFromTheStreamAndStartsLandOnThem) {
   struct Case {
     const char* lame;
     int rate;
-  } cases[] = {{"--freeformat -b 400 -t", 44100}, {"--freeformat -b 40 -t", 22050}, {"--freeformat -b 400", 48000}};
+  } cases[] = {{"--freeformat -b 400 -t", 44100},
+               {"--freeformat -b 40 -t", 22050},
+               {"--freeformat -b 400", 48000}};
   for (const Case& c : cases) {
-    std::string path = MakeSong(temp / "free.mp3", Song{3.0, c.rate, 2, [](double) { return 440.0; }, c.lame});
+    std::string path =
+        MakeSong(temp / "free.mp3", Song{3.0, c.rate, 2, [](double) { return 440.0; }, c.lame});
     ASSERT_FALSE(path.empty()) << c.lame;
     std::string tagged = testing_support::Id3v2Tag(2000) + ReadWholeFile(path);
     temp.Write("tagged.mp3", tagged);
@@ -237,16 +240,20 @@ TEST(ScanStream, FreeFormatFramesAreMeasuredFromTheStreamAndStartsLandOnThem) {
     StreamLayout layout = Scan(tagged);
     EXPECT_NE(layout.free_frame_size, 0u) << c.lame;
     // The first audio frame's length is the distance libmpg123 finds between frames.
-    size_t first = std::find(truth.offsets.begin(), truth.offsets.end(), layout.first_frame) - truth.offsets.begin();
+    size_t first = std::find(truth.offsets.begin(), truth.offsets.end(), layout.first_frame) -
+                   truth.offsets.begin();
     if (!layout.xing) {
       ASSERT_LT(first + 1, truth.offsets.size()) << c.lame;
       EXPECT_EQ(layout.first_frame_size, truth.offsets[first + 1] - truth.offsets[first]) << c.lame;
-      EXPECT_NEAR(static_cast<double>(layout.total_frames), static_cast<double>(truth.offsets.size()), 1.0) << c.lame;
+      EXPECT_NEAR(static_cast<double>(layout.total_frames),
+                  static_cast<double>(truth.offsets.size()), 1.0)
+          << c.lame;
     }
     MemorySource source(tagged);
     for (int p : {10, 50, 90}) {
       uint64_t offset = StartAt(source, layout, p).offset;
-      EXPECT_TRUE(std::count(truth.offsets.begin(), truth.offsets.end(), offset)) << c.lame << " " << p;
+      EXPECT_TRUE(std::count(truth.offsets.begin(), truth.offsets.end(), offset))
+          << c.lame << " " << p;
     }
   }
 }
@@ -263,7 +270,8 @@ class PatternSource : public ByteSource {
   size_t Read(uint64_t offset, uint8_t* into, size_t length) const override {
     if (++reads_ > stop_after_) return 0;
     size_t n = 0;
-    for (; n < length && offset + n < size_; ++n) into[n] = pattern_[(offset + n) % pattern_.size()];
+    for (; n < length && offset + n < size_; ++n)
+      into[n] = pattern_[(offset + n) % pattern_.size()];
     return n;
   }
   int ReadsAfterStop() const { return std::max(0, reads_ - stop_after_); }
@@ -287,7 +295,8 @@ TEST(ScanStream, NoStreamKeepsTheScannerGoingAndAStopEndsItAtOnce) {
   } cases[] = {
       {"chained empty tags", empty_tag},
       {"zeros", std::string(1, '\0')},
-      {"free-format headers that never agree", std::string("\xFF\xFB\x00\x64", 4) + std::string(5000, 'x')},
+      {"free-format headers that never agree",
+       std::string("\xFF\xFB\x00\x64", 4) + std::string(5000, 'x')},
       {"tags, then stray sync bytes", empty_tag + std::string("\xFF\xFB\x90\x64xyz", 7)},
   };
   for (const Case& c : cases) {
@@ -299,7 +308,8 @@ TEST(ScanStream, NoStreamKeepsTheScannerGoingAndAStopEndsItAtOnce) {
     for (int stop_at : {0, 1, 5, 40}) {
       PatternSource stopping(c.pattern, gigabyte, stop_at);
       EXPECT_FALSE(ScanStream(stopping)) << c.name;
-      EXPECT_LE(stopping.ReadsAfterStop(), 16 * 1024 / 4 + 2) << c.name << ", stopped at read " << stop_at;
+      EXPECT_LE(stopping.ReadsAfterStop(), 16 * 1024 / 4 + 2)
+          << c.name << ", stopped at read " << stop_at;
     }
   }
 }

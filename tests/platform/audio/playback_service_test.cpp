@@ -1,24 +1,24 @@
 // The playback service with real files, real decoding and the bench's sound server (or, where
 // none is reachable, the silent clock): report sequences, the state table, pause and resume.
-#include <gtest/gtest.h>
+#include "platform/audio/playback_service.h"
 
-#include <QElapsedTimer>
-#include <QTest>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
+#include <QTest>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
-#include "platform/audio/playback_service.h"
 #include "platform/toolkit/controls.h"
 #include "tests/support/qt_helpers.h"
 #include "tests/support/songs.h"
@@ -182,11 +182,17 @@ TEST_F(PlaybackService, SongsOnAMountThatHangsKeepOnlyTheirOwnThreadWaiting) {
     _exit(127);
   }
   ASSERT_GT(server, 0);
-  auto mounted = [&] { return ReadWholeFile("/proc/self/mountinfo").find(" " + mount.Path() + " ") != std::string::npos; };
-  bool ready = WaitUntil([&] { return mounted() || waitpid(server, nullptr, WNOHANG) == server; }) && mounted();
+  auto mounted = [&] {
+    return ReadWholeFile("/proc/self/mountinfo").find(" " + mount.Path() + " ") !=
+           std::string::npos;
+  };
+  bool ready =
+      WaitUntil([&] { return mounted() || waitpid(server, nullptr, WNOHANG) == server; }) &&
+      mounted();
   if (ready) {
     // Whoever looks up x.mp3, or reads slow.mp3, now waits 20 s.
-    for (const char* name : {"slow.mp3", "x.mp3"}) {  // a look-up waiting first would hold up the other
+    for (const char* name :
+         {"slow.mp3", "x.mp3"}) {  // a look-up waiting first would hold up the other
       Reports hung(label1());
       QElapsedTimer took;
       took.start();

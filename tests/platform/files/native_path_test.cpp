@@ -1,10 +1,10 @@
 // Names on disk become program texts and back: every name, whatever bytes it holds, leads back
 // to itself, and only the backslashes the program joins with separate.
+#include "platform/files/native_path.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
-
-#include "platform/files/native_path.h"
 
 namespace {
 
@@ -12,7 +12,8 @@ void ExpectLeadsBack(const std::string& name) {
   Text text = ProgramText(name);
   EXPECT_EQ(text.find('\\'), std::string::npos) << name;
   EXPECT_EQ(NameBytes(text).toStdString(), name);
-  EXPECT_EQ(NativePath(JoinText({"/歌\\", text, "\\", text})).toStdString(), "/歌/" + name + "/" + name);
+  EXPECT_EQ(NativePath(JoinText({"/歌\\", text, "\\", text})).toStdString(),
+            "/歌/" + name + "/" + name);
 }
 
 }  // namespace

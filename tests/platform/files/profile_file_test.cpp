@@ -1,4 +1,6 @@
 // The profile file contract on real files in temporary folders.
+#include "platform/files/profile_file.h"
+
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -13,7 +15,6 @@
 #include <fstream>
 #include <random>
 
-#include "platform/files/profile_file.h"
 #include "platform/files/profile_location.h"
 #include "platform/files/program_directory.h"
 #include "tests/support/child_process.h"
@@ -38,7 +39,8 @@ std::string Utf16(std::string_view utf8, bool little_endian) {
   QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
   std::string bytes = little_endian ? "\xFF\xFE" : "\xFE\xFF";
   for (QChar unit : text) {
-    char low = static_cast<char>(unit.unicode() & 0xFF), high = static_cast<char>(unit.unicode() >> 8);
+    char low = static_cast<char>(unit.unicode() & 0xFF),
+         high = static_cast<char>(unit.unicode() >> 8);
     bytes += little_endian ? std::string{low, high} : std::string{high, low};
   }
   return bytes;
@@ -60,8 +62,8 @@ struct FileState {
 };
 
 void PrintTo(const FileState& state, std::ostream* out) {
-  *out << "owner " << state.owner << ":" << state.group << ", mode " << std::oct << state.mode << std::dec << ", "
-       << testing::PrintToString(state.bytes);
+  *out << "owner " << state.owner << ":" << state.group << ", mode " << std::oct << state.mode
+       << std::dec << ", " << testing::PrintToString(state.bytes);
 }
 
 FileState StateOf(const std::string& path) {
@@ -145,7 +147,10 @@ TEST(ReadProfileText, MissingOrUnreadableFilesGiveTheDefault) {
   mkfifo(pipe.c_str(), 0666);
   EXPECT_EQ(RunInChild([&] {
               alarm(20);  // a hang ends the child instead of the test run
-              return ReadProfileText(pipe, "配置", "路径", "d") == "d" && !WriteProfileText(pipe, "配置", "路径", "/x") ? 0 : 1;
+              return ReadProfileText(pipe, "配置", "路径", "d") == "d" &&
+                             !WriteProfileText(pipe, "配置", "路径", "/x")
+                         ? 0
+                         : 1;
             }),
             0);
 }
@@ -182,13 +187,16 @@ TEST(ReadProfileText, ReadsNoiseBeforeTheSection) {
 TEST(ReadProfileText, LooksAtTheFirstMebibyteOfAFileOnly) {
   std::string head = "[配置]\r\n", line = "路径=/m\r\n";
   ExpectReads({
-      {"key within the first MiB", Comments(kLookedAt / 2) + head + line + Comments(kLookedAt), "/m"},
+      {"key within the first MiB", Comments(kLookedAt / 2) + head + line + Comments(kLookedAt),
+       "/m"},
       {"key line ends at the last byte looked at",
        head + std::string(kLookedAt - head.size() - line.size(), '\n') + line + "[more]\r\n", "/m"},
-      {"key line cut by the limit", head + std::string(kLookedAt - head.size() - 3, '\n') + line, "d"},
+      {"key line cut by the limit", head + std::string(kLookedAt - head.size() - 3, '\n') + line,
+       "d"},
       {"key after 2 MiB of comments", Comments(2 * kLookedAt) + head + line, "d"},
       {"key after 2 MiB of blank lines", std::string(2 * kLookedAt, '\n') + head + line, "d"},
-      {"key after a 2 MiB line without a break", std::string(2 * kLookedAt, 'x') + "\n" + head + line, "d"},
+      {"key after a 2 MiB line without a break",
+       std::string(2 * kLookedAt, 'x') + "\n" + head + line, "d"},
   });
 }
 
@@ -199,7 +207,8 @@ TEST(ReadProfileText, ReadsTheEncodingsWindowsToolsWrite) {
       {"GBK with a line that is not GBK", "\xFF\xFF\r\n" + kGbkFile, "D:\\歌曲"},
       {"UTF-16 little-endian", Utf16("[配置]\r\n路径=/音乐\r\n", true), "/音乐"},
       {"UTF-16 big-endian", Utf16("; 注释\r\n[配置]\r\n路径=/音乐\r\n", false), "/音乐"},
-      {"UTF-8 holding a name that is not UTF-8", "[配置]\r\n路径=/mnt/\xB8\xE8\xC7\xFA\r\n", "/mnt/\xB8\xE8\xC7\xFA"},
+      {"UTF-8 holding a name that is not UTF-8", "[配置]\r\n路径=/mnt/\xB8\xE8\xC7\xFA\r\n",
+       "/mnt/\xB8\xE8\xC7\xFA"},
       {"a UTF-8 section after a GBK one", kGbkFile + "[配置]\r\n路径=/new\r\n", "/new"},
   });
 }
@@ -273,13 +282,15 @@ TEST(WriteProfileText, RefusesAFileLargerThanItLooksAt) {
   ExpectRefusals({
       {"2 MiB of comments after the key", key + Comments(2 * kLookedAt), "/new"},
       {"a 2 MiB line without a break", std::string(2 * kLookedAt, 'x'), "/new"},
-      {"the new value would pass the limit", key + std::string(kLookedAt - key.size() - 100, '\n'), std::string(200, 'v')},
+      {"the new value would pass the limit", key + std::string(kLookedAt - key.size() - 100, '\n'),
+       std::string(200, 'v')},
   });
 }
 
 TEST(WriteProfileText, WritesBackInTheEncodingTheFileHas) {
-  const std::string gbk_music = "[\xC5\xE4\xD6\xC3]\r\n\xC2\xB7\xBE\xB6=/\xD2\xF4\xC0\xD6\r\n";  // 路径=/音乐
-  const std::string gbk_other = "[\xC6\xE4\xCB\xFB]\r\nk=\xB8\xE8\r\n";                             // [其他] k=歌
+  const std::string gbk_music =
+      "[\xC5\xE4\xD6\xC3]\r\n\xC2\xB7\xBE\xB6=/\xD2\xF4\xC0\xD6\r\n";    // 路径=/音乐
+  const std::string gbk_other = "[\xC6\xE4\xCB\xFB]\r\nk=\xB8\xE8\r\n";  // [其他] k=歌
   struct Case {
     const char* name;
     std::string before, value, after;
@@ -292,8 +303,8 @@ TEST(WriteProfileText, WritesBackInTheEncodingTheFileHas) {
        Utf16("[配置]\r\n路径=/音乐\r\n; 注释\r\n", true)},
       {"UTF-16 big-endian gets the key", Utf16("[配置]\r\nx=1\r\n", false), "/音乐",
        Utf16("[配置]\r\nx=1\r\n路径=/音乐\r\n", false)},
-      {"UTF-8 keeps names that are not UTF-8", "[配置]\r\n路径=/old\r\n[其他]\r\nk=\xB8\xE8\r\n", "/mnt/\xC7\xFA",
-       "[配置]\r\n路径=/mnt/\xC7\xFA\r\n[其他]\r\nk=\xB8\xE8\r\n"},
+      {"UTF-8 keeps names that are not UTF-8", "[配置]\r\n路径=/old\r\n[其他]\r\nk=\xB8\xE8\r\n",
+       "/mnt/\xC7\xFA", "[配置]\r\n路径=/mnt/\xC7\xFA\r\n[其他]\r\nk=\xB8\xE8\r\n"},
   };
   TempFolder temp;
   for (const Case& c : cases) {
@@ -308,7 +319,8 @@ TEST(WriteProfileText, RefusesAValueTheFileCannotHold) {
   ExpectRefusals({
       {"GBK and a name that is not UTF-8", kGbkFile, "/mnt/\xFF"},
       {"GBK and a character GBK lacks", kGbkFile, "/\xF0\x9F\x98\x80"},
-      {"UTF-16 and a name that is not UTF-8", Utf16("[配置]\r\n路径=/old\r\n", true), "/mnt/\xB8\xE8"},
+      {"UTF-16 and a name that is not UTF-8", Utf16("[配置]\r\n路径=/old\r\n", true),
+       "/mnt/\xB8\xE8"},
       {"UTF-16 of an odd length", Utf16("[配置]\r\n路径=/old\r\n", false) + "\x01", "/new"},
   });
 }
@@ -352,7 +364,8 @@ TEST(WriteProfileText, UpdatesAFileInAFolderThatTakesNoNewFile) {
   } cases[] = {
       {"grows", "[配置]\r\n路径=/a\r\n" + other, "/" + std::string(300, 'b'),
        "[配置]\r\n路径=/" + std::string(300, 'b') + "\r\n" + other},
-      {"shrinks", "[配置]\r\n路径=/" + std::string(300, 'a') + "\r\n" + other, "/b", "[配置]\r\n路径=/b\r\n" + other},
+      {"shrinks", "[配置]\r\n路径=/" + std::string(300, 'a') + "\r\n" + other, "/b",
+       "[配置]\r\n路径=/b\r\n" + other},
       {"gets the section", other, "/c", other + "[配置]\r\n路径=/c\r\n"},
   };
   for (const Case& c : cases) {
@@ -361,7 +374,9 @@ TEST(WriteProfileText, UpdatesAFileInAFolderThatTakesNoNewFile) {
     chown(file.c_str(), 65534, 65534);
     chmod(file.c_str(), 0644);
     chmod(temp.Path().c_str(), 0555);
-    EXPECT_EQ(RunAsNobody([&] { return WriteProfileText(file, "配置", "路径", c.value) ? 0 : 1; }), 0) << c.name;
+    EXPECT_EQ(RunAsNobody([&] { return WriteProfileText(file, "配置", "路径", c.value) ? 0 : 1; }),
+              0)
+        << c.name;
     EXPECT_EQ(StateOf(file), (FileState{c.after, 65534, 65534, 0644})) << c.name;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()), {}), 1) << c.name;
   }
@@ -392,7 +407,8 @@ TEST(WriteProfileText, AnUpdateInPlaceOnAFullDiskChangesNothing) {
   constexpr int kNoDisk = 77;
   // A small disk of its own, in a mount namespace that ends with the child.
   int result = RunInChild([&] {
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0)
       return kNoDisk;
     std::string file = disk + "/目录.ini";
@@ -419,7 +435,8 @@ TEST(WriteProfileText, TwoProgramsWritingAtOnceLeaveOneValidFile) {
       chown(file.c_str(), 65534, 65534);
       chmod(temp.Path().c_str(), 0555);
     }
-    // Writing in place, a writer may find the other one at work and give up that time.
+    // Writing in place, a writer waits a moment for the other; should the machine hold the other up
+    // longer, it gives up that time.
     auto writer = [&](const char* value) {
       return [&, value] {
         if (in_place && (setgid(65534) != 0 || setuid(65534) != 0)) return 3;
