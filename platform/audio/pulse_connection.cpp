@@ -51,28 +51,31 @@ bool PulseConnection::WaitUntil(const std::function<bool()>& done, std::chrono::
 
 pa_context* PulseConnection::Context(std::chrono::milliseconds limit) {
   if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY) return context_;
+  // A connection still being made is waited for, never dropped: another thread may be waiting on
+  // it too. Only one that failed or ended is made again.
+  if (!context_ || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) Connect();
+  if (!context_) return nullptr;
+  // Held for the wait, which lets go of the lock: another thread may make a new one meanwhile.
+  pa_context* context = pa_context_ref(context_);
+  WaitUntil([context] { return pa_context_get_state(context) == PA_CONTEXT_READY ||
+                               !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)); },
+            limit);
+  bool ready = pa_context_get_state(context) == PA_CONTEXT_READY && context == context_;
+  pa_context_unref(context);
+  return ready ? context_ : nullptr;
+}
+
+void PulseConnection::Connect() {
   Disconnect();
   pa_proplist* properties = pa_proplist_new();
   pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "TazmelMP3播放器");
   pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "tazmel-mp3");
   context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "TazmelMP3播放器", properties);
   pa_proplist_free(properties);
-  if (!context_) return nullptr;
+  if (!context_) return;
   pa_context_set_state_callback(context_, ContextChanged, loop_);
   // Never start a server of our own: no server means silence.
-  if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-    Disconnect();
-    return nullptr;
-  }
-  bool settled = WaitUntil(
-      [this] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) ||
-                      pa_context_get_state(context_) == PA_CONTEXT_READY; },
-      limit);
-  if (!settled || pa_context_get_state(context_) != PA_CONTEXT_READY) {
-    Disconnect();
-    return nullptr;
-  }
-  return context_;
+  if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) Disconnect();
 }
 
 void PulseConnection::Disconnect() {

@@ -19,7 +19,9 @@ class PulseConnection {
   void Lock();
   void Unlock();
   // A ready context, connecting first if needed; nullptr when the server cannot be reached
-  // within `limit`. Call with the lock held.
+  // within `limit`. A connection that is not ready in time is left to go on: the next call
+  // waits on it again, and no caller ever drops one another is waiting on. Call with the lock
+  // held.
   pa_context* Context(std::chrono::milliseconds limit = std::chrono::milliseconds(1000));
   // Waits (lock held) until `done` holds or `limit` has passed; yields `done()`.
   bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
@@ -30,6 +32,7 @@ class PulseConnection {
 
  private:
   PulseConnection() = default;
+  void Connect();  // a new context, connecting
   void Disconnect();
   std::mutex making_;  // guards the making and the end of loop_
   pa_threaded_mainloop* loop_ = nullptr;

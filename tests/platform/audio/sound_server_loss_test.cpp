@@ -2,10 +2,18 @@
 // speed; the next play finds the server again.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QElapsedTimer>
 #include <QTest>
+#include <atomic>
+#include <thread>
 
 #include "platform/audio/playback_service.h"
+#include "platform/mixer/sys_volume.h"
 #include "platform/toolkit/controls.h"
 #include "tests/support/qt_helpers.h"
 #include "tests/support/songs.h"
@@ -67,4 +75,70 @@ TEST(SoundServerLoss, SongsGoOnSilentlyAtRealSpeedAndTheNextPlayReconnects) {
   EXPECT_EQ(StreamsOn(server), 1);
   PlayFile("", label);
   EXPECT_EQ(StreamsOn(server), 0);  // ended means gone
+}
+
+namespace {
+// A sound server that takes every connection and never answers, as a stopped daemon does.
+class SilentServer {
+ public:
+  explicit SilentServer(const std::string& path) : address_("unix:" + path) {
+    listening_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    std::snprintf(where.sun_path, sizeof where.sun_path, "%s", path.c_str());
+    bound_ = bind(listening_, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 && listen(listening_, 64) == 0;
+    taker_ = std::thread([this] {
+      while (!done_) {
+        pollfd ready{listening_, POLLIN, 0};
+        if (poll(&ready, 1, 50) > 0) {
+          int client = accept(listening_, nullptr, nullptr);
+          if (client >= 0) clients_.push_back(client);
+        }
+      }
+    });
+  }
+  ~SilentServer() {
+    done_ = true;
+    taker_.join();
+    for (int client : clients_) close(client);
+    close(listening_);
+  }
+  bool Bound() const { return bound_; }
+  const std::string& Address() const { return address_; }
+
+ private:
+  std::string address_;
+  int listening_ = -1;
+  bool bound_ = false;
+  std::atomic<bool> done_ = false;
+  std::vector<int> clients_;  // the taker's
+  std::thread taker_;
+};
+}  // namespace
+
+TEST(SoundServerLoss, AServerThatNeverAnswersLeavesSongsSilentAndTheVolumeAloneAndCrashesNothing) {
+  TempFolder folder;
+  SilentServer server(folder / "native");
+  ASSERT_TRUE(server.Bound());
+  setenv("PULSE_SERVER", server.Address().c_str(), 1);
+  std::string song = MakeSong(folder / "two.mp3", Song{2.0, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  auto window = BuildMainWindow();
+  toolkit::Label& label = window->Get<toolkit::Label>("标签1");
+  std::vector<int> values;
+  label.Feedback = [&](int value, int) { values.push_back(value); };
+  SysVolume volume("系统音量1");
+  // While the song's playback waits for the server, the volume waits too, and gives up first;
+  // and the other way round.
+  for (int round = 0; round < 3; ++round) {
+    values.clear();
+    PlayFile(song, label);
+    for (int touch = 0; touch < 4; ++touch) {
+      EXPECT_EQ(volume.OpenLine(4), 0);
+      EXPECT_EQ(volume.SetVolume(100, 100), 0);
+      QTest::qWait(150);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !values.empty() && values.back() == 100; })) << round;
+    EXPECT_EQ(std::count(values.begin(), values.end(), 100), 1) << round;
+  }
+  PlayFile("", label);
 }
