@@ -3,6 +3,7 @@
 // Stop come from other threads and take effect at once.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,8 +25,10 @@ class AudioOutput {
   virtual void Stop() = 0;
 };
 
-// A stream on the sound server, or nothing when the server cannot be reached in time.
-std::unique_ptr<AudioOutput> OpenServerOutput(PcmFormat format);
+// A stream on the sound server, or nothing when the server cannot be reached, or the stream
+// made, within `limit` each.
+std::unique_ptr<AudioOutput> OpenServerOutput(
+    PcmFormat format, std::chrono::milliseconds limit = std::chrono::milliseconds(1000));
 // Plays nothing, at real speed.
 std::unique_ptr<AudioOutput> OpenClockOutput(PcmFormat format);
 

@@ -39,6 +39,10 @@ class FileSource : public ByteSource {
 };
 
 constexpr size_t kChunk = 16 * 1024;
+// While a song goes on silently, the server is looked for this often, each time for no longer
+// than kServerRetryLimit: the clock keeps the song's time meanwhile.
+constexpr auto kServerRetryEvery = std::chrono::milliseconds(500);
+constexpr auto kServerRetryLimit = std::chrono::milliseconds(100);
 // Past this much data without a frame the song is over: what follows (zeros of a sparse file,
 // junk, a tag) is no sound, and searching all of it for a frame would only burn time.
 constexpr uint64_t kMostBytesWithoutFrame = 1 << 20;
@@ -127,7 +131,19 @@ bool Playback::Play(const uint8_t* samples, size_t bytes, PcmFormat format) {
     if (output_ && Finish() == false) return false;
     format_ = format;
     std::unique_ptr<AudioOutput> output = OpenServerOutput(format);
-    SetOutput(output ? std::move(output) : OpenClockOutput(format));
+    on_clock_ = false;
+    if (output)
+      SetOutput(std::move(output));
+    else
+      UseClock();
+  } else if (on_clock_ && std::chrono::steady_clock::now() >= next_server_try_) {
+    // The server may be back: the song sounds again from where its time has reached.
+    if (std::unique_ptr<AudioOutput> output = OpenServerOutput(format_, kServerRetryLimit)) {
+      SetOutput(std::move(output));
+      on_clock_ = false;
+    } else {
+      next_server_try_ = std::chrono::steady_clock::now() + kServerRetryEvery;
+    }
   }
   for (;;) {
     std::shared_ptr<AudioOutput> output;
@@ -148,11 +164,18 @@ bool Playback::Play(const uint8_t* samples, size_t bytes, PcmFormat format) {
       case AudioOutput::Outcome::kStopped:
         return false;
       case AudioOutput::Outcome::kFailed:
-        // The server went away: the rest of the song goes on silently at real speed.
-        SetOutput(OpenClockOutput(format_));
+        // The server went away or stalled: the song goes on silently at real speed until the
+        // server is back.
+        UseClock();
         break;
     }
   }
+}
+
+void Playback::UseClock() {
+  SetOutput(OpenClockOutput(format_));
+  on_clock_ = true;
+  next_server_try_ = std::chrono::steady_clock::now() + kServerRetryEvery;
 }
 
 bool Playback::Finish() {

@@ -45,6 +45,8 @@ class Playback {
   // of the song if the server fails. false: the playback was ended.
   bool Play(const uint8_t* samples, size_t bytes, PcmFormat format);
   bool Finish();
+  // The silent clock in place of the server, which is tried again now and then.
+  void UseClock();
   void SetOutput(std::unique_ptr<AudioOutput> output);
 
   const std::shared_ptr<SongOpening> opening_;
@@ -58,6 +60,9 @@ class Playback {
   State state_ = State::kPlaying;
   std::shared_ptr<AudioOutput> output_;
   PcmFormat format_;
+  // Playback thread only: on the clock since the server failed, and when to try it again.
+  bool on_clock_ = false;
+  std::chrono::steady_clock::time_point next_server_try_;
   bool opened_ = true;       // false: the file could not be opened
   bool made_sound_ = false;  // some decoded sound was written
   bool started_at_end_ = false;  // nothing was left to play

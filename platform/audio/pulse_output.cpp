@@ -8,7 +8,6 @@
 namespace audio {
 namespace {
 
-constexpr auto kReadyLimit = std::chrono::milliseconds(1000);
 constexpr auto kStallLimit = std::chrono::milliseconds(3000);  // an uncorked stream taking nothing
 constexpr auto kTick = std::chrono::milliseconds(100);
 constexpr pa_usec_t kLatency = 200 * 1000;  // microseconds of sound buffered ahead
@@ -113,11 +112,11 @@ class PulseOutput : public AudioOutput {
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> OpenServerOutput(PcmFormat format) {
+std::unique_ptr<AudioOutput> OpenServerOutput(PcmFormat format, std::chrono::milliseconds limit) {
   if (format.rate <= 0 || format.channels < 1 || format.channels > 2) return nullptr;
   auto& server = PulseConnection::Instance();
   PulseLock lock;
-  pa_context* context = server.Context();
+  pa_context* context = server.Context(limit);
   if (!context) return nullptr;
   pa_sample_spec sample_format{PA_SAMPLE_S16LE, static_cast<uint32_t>(format.rate), static_cast<uint8_t>(format.channels)};
   pa_stream* stream = pa_stream_new(context, "歌曲", &sample_format, nullptr);
@@ -129,8 +128,8 @@ std::unique_ptr<AudioOutput> OpenServerOutput(PcmFormat format) {
                         static_cast<uint32_t>(pa_usec_to_bytes(kRequest, &sample_format)), static_cast<uint32_t>(-1)};
   auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);
   bool ready = pa_stream_connect_playback(stream, nullptr, &buffer, flags, nullptr, nullptr) == 0 &&
-               server.WaitUntil([stream] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; },
-                                kReadyLimit) &&
+               server.WaitUntil(
+                   [stream] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; }, limit) &&
                pa_stream_get_state(stream) == PA_STREAM_READY;
   if (!ready) {
     CloseStream(stream);

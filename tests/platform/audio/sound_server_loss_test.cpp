@@ -1,7 +1,6 @@
 // Without a sound server, or when it goes away during a song, songs go on silently at real
 // speed; the next play finds the server again.
 #include <gtest/gtest.h>
-
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -10,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "platform/audio/playback_service.h"
@@ -75,6 +75,50 @@ TEST(SoundServerLoss, SongsGoOnSilentlyAtRealSpeedAndTheNextPlayReconnects) {
   EXPECT_EQ(StreamsOn(server), 1);
   PlayFile("", label);
   EXPECT_EQ(StreamsOn(server), 0);  // ended means gone
+}
+
+TEST(SoundServerLoss, ASongSoundsAgainWhenItsServerComesBackAfterACrashOrAStall) {
+  PrivateSoundServer server;
+  ASSERT_TRUE(server.Start());
+  setenv("PULSE_SERVER", server.Address().c_str(), 1);
+  TempFolder folder;
+  std::string song =
+      MakeSong(folder / "ten.mp3", Song{10.0, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  auto window = BuildMainWindow();
+  toolkit::Label& label = window->Get<toolkit::Label>("标签1");
+  std::vector<int> values;
+  label.Feedback = [&](int value, int) { values.push_back(value); };
+  auto ended = [&] { return !values.empty() && values.back() == 100; };
+  struct Case {
+    const char* name;
+    std::function<void()> fault, mend;
+  } cases[] = {
+      {"killed and started again", [&] { server.Kill(); }, [&] { ASSERT_TRUE(server.Start()); }},
+      // Longer than an output waits on a server that takes nothing.
+      {"stalled for 4 s", [&] { server.Freeze(); },
+       [&] {
+         QTest::qWait(4000);
+         server.Thaw();
+       }},
+  };
+  for (const Case& c : cases) {
+    values.clear();
+    PlayFile(song, label);
+    ASSERT_TRUE(WaitUntil([&] { return !values.empty() && values.back() >= 5; })) << c.name;
+    EXPECT_EQ(StreamsOn(server), 1) << c.name;
+    c.fault();
+    int at_fault = values.back();
+    ASSERT_TRUE(WaitUntil([&] { return values.back() >= at_fault + 5; }))
+        << c.name << ": the song goes on";
+    c.mend();
+    // A stream of the song on the server again (the server may still be ending the old one).
+    bool back = WaitUntil([&] { return StreamsOn(server) >= 1 || ended(); });
+    EXPECT_TRUE(back && !ended()) << c.name << ": the rest of the song stayed silent";
+    ASSERT_TRUE(WaitUntil(ended)) << c.name;
+    EXPECT_EQ(std::count(values.begin(), values.end(), 100), 1) << c.name;
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << c.name;
+  }
+  PlayFile("", label);
 }
 
 namespace {
