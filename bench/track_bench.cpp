@@ -1,7 +1,7 @@
 // Prints the time from a user's selection in the playlist to the first sample of that song
 // written to the sound server, and from a press on the progress slider to the first sample at
 // the new place: the real window with the program's handlers, events as Qt delivers them.
-#include <QListWidget>
+#include <QListView>
 #include <QSlider>
 #include <QTest>
 #include <algorithm>
@@ -44,11 +44,11 @@ int main() {
   program.Write("目录.ini", "[配置]\r\n路径=" + music.Path() + "\r\n");
   testing_support::LoadProgramWindow(program.Path());
   MainWindowControls& w = MainWindow();
-  auto* list = static_cast<QListWidget*>(w.列表框1.Widget());
+  auto* list = static_cast<QListView*>(w.列表框1.Widget());
   auto* slider = static_cast<QSlider*>(w.滑块条1.Widget());
   std::vector<double> select, seek;
   for (int run = 0; run < 20; ++run) {
-    QPoint item = list->visualItemRect(list->item(run % 4)).center();
+    QPoint item = list->visualRect(list->model()->index(run % 4, 0)).center();
     select.push_back(ToFirstSample([&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item); }));
     QTest::qWait(150);
     QPoint band(40 + (run * 37) % 220, 16);
