@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/audio/playback_service.h"
+#include "platform/mixer/sys_volume.h"
 #include "platform/toolkit/controls.h"
 #include "tests/support/qt_helpers.h"
 #include "tests/support/recorder.h"
@@ -35,6 +36,42 @@ class Sound : public testing::Test {
 };
 
 constexpr size_t Ms(int ms) { return static_cast<size_t>(ms) * kRecordRate / 1000; }
+
+// What pactl prints, against the bench's server.
+std::string Pactl(const std::string& arguments) {
+  std::string out;
+  if (FILE* pipe = popen(("pactl " + arguments + " 2>/dev/null").c_str(), "r")) {
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+// The index of the sink named `name`, as `pactl list short sinks` gives it; "" if none.
+std::string SinkIndex(const std::string& name) {
+  std::string sinks = Pactl("list short sinks");
+  size_t at = sinks.find("\t" + name + "\t");
+  if (at == std::string::npos) return "";
+  size_t start = sinks.rfind('\n', at);
+  start = start == std::string::npos ? 0 : start + 1;
+  return sinks.substr(start, at - start);
+}
+
+// The sinks the streams play into, as `pactl list short sink-inputs` gives them.
+std::vector<std::string> StreamSinks() {
+  std::vector<std::string> sinks;
+  std::string inputs = Pactl("list short sink-inputs");
+  for (size_t at = 0; at < inputs.size();) {
+    size_t end = inputs.find('\n', at);
+    std::string line = inputs.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    size_t tab = line.find('\t');
+    if (tab != std::string::npos)
+      sinks.push_back(line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1));
+    at = end == std::string::npos ? inputs.size() : end + 1;
+  }
+  return sinks;
+}
 
 }  // namespace
 
@@ -85,4 +122,34 @@ TEST_F(Sound, PauseIsSilentAndResumeSoundsAgain) {
   size_t onset = FirstSound(sound);
   ASSERT_LT(onset, sound.size());
   EXPECT_NEAR(Frequency(sound, onset + Ms(20), onset + Ms(300)), 523.0, 6.0);
+}
+
+TEST_F(Sound, ASongFollowsTheDefaultSinkAndTheVolumeActsOnTheNewOne) {
+  const char* stereo = std::getenv("TAZMEL_BENCH_SINK");
+  const char* mono = std::getenv("TAZMEL_BENCH_MONO_SINK");
+  ASSERT_TRUE(mono);
+  std::string volume_before = Pactl(std::string("get-sink-volume ") + mono);
+  struct Restore {
+    std::string stereo, mono;
+    ~Restore() {
+      Pactl("set-default-sink " + stereo);
+      Pactl("set-sink-volume " + mono + " 65536");
+    }
+  } restore{stereo, mono};
+  std::string song =
+      MakeSong(folder / "six.mp3", Song{6.0, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  PlayFile(song, label());
+  WaitForReport(5);
+  ASSERT_EQ(StreamSinks(), std::vector<std::string>{SinkIndex(stereo)});
+  Pactl(std::string("set-default-sink ") + mono);
+  EXPECT_TRUE(WaitUntil([&] { return StreamSinks() == std::vector<std::string>{SinkIndex(mono)}; }))
+      << "the song stayed on the old default sink";
+  SysVolume volume("系统音量1");
+  ASSERT_EQ(volume.OpenLine(4), 1);
+  ASSERT_EQ(volume.SetVolume(32768, 32768), 1);
+  EXPECT_NE(Pactl(std::string("get-sink-volume ") + mono).find("32768"), std::string::npos)
+      << Pactl(std::string("get-sink-volume ") + mono);
+  EXPECT_NE(Pactl(std::string("get-sink-volume ") + stereo).find("65536"), std::string::npos)
+      << "the old default sink's volume changed";
+  WaitForReport(100);
 }
