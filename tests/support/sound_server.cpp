@@ -1,5 +1,6 @@
 #include "tests/support/sound_server.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -7,12 +8,23 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 namespace testing_support {
 
 PrivateSoundServer::PrivateSoundServer() {
   char pattern[] = "/tmp/tazmel-pulse.XXXXXX";
   folder_ = mkdtemp(pattern) ? pattern : "/tmp";
+  const char* bench = std::getenv("TAZMEL_BENCH_SOUND");
+  pipewire_ = bench && std::string(bench) == "pipewire";
+  if (pipewire_) {
+    std::filesystem::create_directories(folder_ + "/.config/pipewire/pipewire.conf.d");
+    std::ofstream(folder_ + "/.config/pipewire/pipewire.conf.d/private.conf")
+        << "context.objects = [ { factory = adapter args = { factory.name = "
+           "support.null-audio-sink\n"
+           "  node.name = private_out media.class = \"Audio/Sink\" audio.position = [ FL FR ]\n"
+           "  monitor.channel-volumes = true object.linger = true priority.session = 2000 } } ]\n";
+  }
 }
 
 PrivateSoundServer::~PrivateSoundServer() {
@@ -21,34 +33,63 @@ PrivateSoundServer::~PrivateSoundServer() {
   std::filesystem::remove_all(folder_, ignored);
 }
 
-bool PrivateSoundServer::Start() {
-  Kill();
-  std::string socket = "module-native-protocol-unix auth-anonymous=1 socket=" + folder_ + "/native";
-  pid_ = fork();
-  if (pid_ == 0) {
+pid_t PrivateSoundServer::Spawn(const std::vector<std::string>& command) const {
+  pid_t pid = fork();
+  if (pid == 0) {
     setenv("HOME", folder_.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-    // Off the session bus: a server there claims names another server of the bench holds.
-    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + folder_ + "/no-bus").c_str(), 1);
-    execlp("pulseaudio", "pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no",
-           "--log-target=stderr", "--log-level=0", "-L", "module-null-sink sink_name=private_out", "-L",
-           socket.c_str(), static_cast<char*>(nullptr));
+    setenv("XDG_CONFIG_HOME", (folder_ + "/.config").c_str(), 1);
+    setenv("PIPEWIRE_RUNTIME_DIR", folder_.c_str(), 1);
+    // Off the session bus: a server there claims names another server of the bench holds. Only
+    // PipeWire's session manager needs the bus, and claims nothing there.
+    if (command[0] != "wireplumber")
+      setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + folder_ + "/no-bus").c_str(), 1);
+    std::vector<char*> arguments;
+    for (const std::string& argument : command)
+      arguments.push_back(const_cast<char*>(argument.c_str()));
+    arguments.push_back(nullptr);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execvp(arguments[0], arguments.data());
     _exit(127);
   }
-  std::string check = "PULSE_SERVER=" + Address() + " pactl info >/dev/null 2>&1";
+  return pid;
+}
+
+bool PrivateSoundServer::Start() {
+  Kill();
+  if (pipewire_) {
+    pids_.push_back(Spawn({"pipewire"}));
+    for (int i = 0; i < 600 && !std::filesystem::exists(folder_ + "/pipewire-0"); ++i)
+      usleep(50 * 1000);
+    pids_.push_back(Spawn({"wireplumber"}));
+    pids_.push_back(Spawn({"pipewire-pulse"}));
+  } else {
+    pids_.push_back(Spawn({"pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n",
+                           "--use-pid-file=no", "--log-target=stderr", "--log-level=0", "-L",
+                           "module-null-sink sink_name=private_out", "-L",
+                           "module-native-protocol-unix auth-anonymous=1 socket=" + Socket()}));
+  }
+  // Up once it answers and lists its sink.
+  std::string check =
+      "PULSE_SERVER=" + Address() + " pactl list short sinks 2>/dev/null | grep -q private_out";
   for (int i = 0; i < 600; ++i) {
-    if (std::system(check.c_str()) == 0) return true;
+    if (std::system(check.c_str()) == 0) {
+      Pactl("set-default-sink private_out");
+      return true;
+    }
     usleep(50 * 1000);
   }
   return false;
 }
 
 void PrivateSoundServer::Freeze() {
-  if (pid_ > 0) kill(pid_, SIGSTOP);
+  for (pid_t pid : pids_) kill(pid, SIGSTOP);
 }
 
 void PrivateSoundServer::Thaw() {
-  if (pid_ > 0) kill(pid_, SIGCONT);
+  for (pid_t pid : pids_) kill(pid, SIGCONT);
 }
 
 std::string PrivateSoundServer::Pactl(const std::string& arguments) const {
@@ -64,12 +105,13 @@ std::string PrivateSoundServer::Pactl(const std::string& arguments) const {
 }
 
 void PrivateSoundServer::Kill() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
-  pid_ = -1;
+  for (pid_t pid : pids_) kill(pid, SIGKILL);
+  for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
+  pids_.clear();
   std::error_code ignored;
-  std::filesystem::remove(folder_ + "/native", ignored);
+  std::filesystem::remove(Socket(), ignored);
+  std::filesystem::remove(folder_ + "/pipewire-0", ignored);
+  std::filesystem::remove(folder_ + "/pipewire-0.lock", ignored);
 }
 
 }  // namespace testing_support

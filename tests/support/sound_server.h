@@ -1,10 +1,13 @@
-// A PulseAudio daemon of a test's own, on a socket of its own with a null sink, that the test
-// can kill and start again. Clients reach it through PULSE_SERVER; never the user's server.
+// A sound server of a test's own, on a socket of its own with a null sink, that the test can
+// kill, freeze and start again: a PulseAudio daemon, or on a PipeWire bench (TAZMEL_BENCH_SOUND
+// is "pipewire") PipeWire with WirePlumber and its PulseAudio service. Clients reach it through
+// PULSE_SERVER; never the user's server.
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -14,7 +17,7 @@ class PrivateSoundServer {
   ~PrivateSoundServer();
   // Starts the daemon and waits until it answers; false if it did not come up.
   bool Start();
-  // Kills it at once (SIGKILL), as a crash would.
+  // Kills it at once (SIGKILL, every process of it), as a crash would.
   void Kill();
   // Stops it answering (SIGSTOP), as a hung server would, and lets it go on (SIGCONT).
   void Freeze();
@@ -22,11 +25,15 @@ class PrivateSoundServer {
   // Runs pactl against it; yields what pactl printed.
   std::string Pactl(const std::string& arguments) const;
   // "unix:/path/to/socket", for PULSE_SERVER.
-  std::string Address() const { return "unix:" + folder_ + "/native"; }
+  std::string Address() const { return "unix:" + Socket(); }
 
  private:
+  std::string Socket() const { return folder_ + (pipewire_ ? "/pulse/native" : "/native"); }
+  pid_t Spawn(const std::vector<std::string>& command) const;
+
   std::string folder_;
-  pid_t pid_ = -1;
+  bool pipewire_ = false;
+  std::vector<pid_t> pids_;  // in the order started
 };
 
 }  // namespace testing_support

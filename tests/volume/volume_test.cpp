@@ -9,6 +9,7 @@
 
 #include "platform/mixer/sys_volume.h"
 #include "tests/support/program_window.h"
+#include "tests/support/qt_helpers.h"
 #include "tests/support/sound_server.h"
 #include "tests/support/temp_folder.h"
 #include "ui/main_window.h"
@@ -36,7 +37,12 @@ class Volume : public testing::Test {
     w = &MainWindow();
     bar = static_cast<QScrollBar*>(w->横向滚动条1.Widget());
   }
-  void Use(const std::string& sink) { server->Pactl("set-default-sink " + sink); }
+  // The default sink becomes `sink` (on PipeWire its session manager takes a moment).
+  void Use(const std::string& sink) {
+    server->Pactl("set-default-sink " + sink);
+    ASSERT_TRUE(WaitUntil([&] { return server->Pactl("get-default-sink") == sink + "\n"; }))
+        << sink;
+  }
   // The levels of each channel of a sink, as the server holds them.
   std::vector<long> Levels(const std::string& sink) {
     std::string out = server->Pactl("get-sink-volume " + sink);
