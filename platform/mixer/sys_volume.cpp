@@ -14,8 +14,10 @@ using audio::PulseConnection;
 using audio::PulseLock;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kConnectLimit = std::chrono::milliseconds(300);
-constexpr auto kAnswerLimit = std::chrono::milliseconds(250);
+// A press on the volume bar or the mute button waits on a server that does not answer for one
+// of these at most, then not again for a while: the window answers within a quarter second.
+constexpr auto kConnectLimit = std::chrono::milliseconds(200);
+constexpr auto kAnswerLimit = std::chrono::milliseconds(200);
 // After the server could not be reached, a drag does not wait for it at every step.
 constexpr auto kRetryAfter = std::chrono::seconds(2);
 

@@ -1,5 +1,5 @@
 """Helpers for driving the built player from the outside, as a person would: its own sound
-server, recordings of what the sink plays, real clicks and keys through xdotool, the tray, the
+server (PulseAudio or PipeWire), recordings of what the sink plays, real clicks and keys through xdotool, the tray, the
 process and its configuration file. Standard library only."""
 import array
 import os
@@ -52,37 +52,65 @@ class Checks:
 
 
 class SoundServer:
-    """A PulseAudio daemon of our own with a null sink `e2e_out`; killed and restarted at will."""
+    """A sound server of our own with a null sink `e2e_out`, killed and restarted at will: a
+    PulseAudio daemon, or with TAZMEL_E2E_SOUND=pipewire PipeWire with WirePlumber and its
+    PulseAudio service, as most desktops have it."""
 
     def __init__(self):
         self.folder = tempfile.mkdtemp(prefix="tazmel-e2e-pulse.")
-        self.address = f"unix:{self.folder}/native"
-        self.process = None
+        self.pipewire = os.environ.get("TAZMEL_E2E_SOUND") == "pipewire"
+        self.socket = f"{self.folder}/pulse/native" if self.pipewire else f"{self.folder}/native"
+        self.address = f"unix:{self.socket}"
+        self.processes = []
         os.environ["PULSE_SERVER"] = self.address
+        if self.pipewire:
+            os.makedirs(f"{self.folder}/.config/pipewire/pipewire.conf.d")
+            with open(f"{self.folder}/.config/pipewire/pipewire.conf.d/e2e.conf", "w") as f:
+                f.write("context.objects = [ { factory = adapter args = { factory.name = support.null-audio-sink\n"
+                        "  node.name = e2e_out media.class = \"Audio/Sink\" audio.position = [ FL FR ]\n"
+                        "  audio.rate = 44100 monitor.channel-volumes = true object.linger = true\n"
+                        "  priority.session = 2000 } } ]\n")
+
+    def _spawn(self, command, bus=False):
+        # Off the session bus (a server there claims names another server may hold); only
+        # PipeWire's session manager needs it.
+        env = dict(os.environ, HOME=self.folder, XDG_RUNTIME_DIR=self.folder, PIPEWIRE_RUNTIME_DIR=self.folder,
+                   XDG_CONFIG_HOME=f"{self.folder}/.config")
+        if not bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={self.folder}/no-bus"
+        self.processes.append(subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL))
 
     def start(self):
-        # Off the session bus: a server there claims names another server may hold.
-        env = dict(os.environ, HOME=self.folder, XDG_RUNTIME_DIR=self.folder,
-                   DBUS_SESSION_BUS_ADDRESS=f"unix:path={self.folder}/no-bus")
-        self.process = subprocess.Popen(
-            ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no",
-             "--log-target=stderr", "--log-level=0",
-             "-L", "module-null-sink sink_name=e2e_out rate=44100 channels=2",
-             "-L", f"module-native-protocol-unix auth-anonymous=1 socket={self.folder}/native"],
-            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        ok = wait_until(lambda: subprocess.run(["pactl", "info"], capture_output=True).returncode == 0, 30)
-        sh("pactl set-default-sink e2e_out")
-        return ok
+        if self.pipewire:
+            self._spawn(["pipewire"])
+            wait_until(lambda: os.path.exists(f"{self.folder}/pipewire-0"), 30)
+            self._spawn(["wireplumber"], bus=True)
+            self._spawn(["pipewire-pulse"])
+        else:
+            self._spawn(["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no",
+                         "--log-target=stderr", "--log-level=0",
+                         "-L", "module-null-sink sink_name=e2e_out rate=44100 channels=2",
+                         "-L", f"module-native-protocol-unix auth-anonymous=1 socket={self.socket}"])
+        ok = wait_until(lambda: "e2e_out" in sh("pactl list short sinks"), 30)
+        return ok and wait_until(lambda: sh("pactl set-default-sink e2e_out; pactl get-default-sink").strip()
+                                 == "e2e_out", 30)
+
+    @property
+    def process(self):
+        """The process that serves the clients: the one a freeze stops."""
+        return self.processes[-1] if self.processes else None
 
     def kill(self):
-        if self.process:
-            self.process.kill()
-            self.process.wait()
-            self.process = None
-        try:
-            os.remove(f"{self.folder}/native")
-        except FileNotFoundError:
-            pass
+        for process in self.processes:
+            process.kill()
+            process.wait()
+        self.processes = []
+        for leftover in (self.socket, f"{self.folder}/pipewire-0", f"{self.folder}/pipewire-0.lock"):
+            try:
+                os.remove(leftover)
+            except FileNotFoundError:
+                pass
 
     def volume(self):
         out = sh("pactl get-sink-volume e2e_out")

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Faults from the outside: the sound server killed during a song and started again, no sound
-server at start, the tray quitting, the music folder deleted while listed, a FIFO named like a song, a chain of empty
+"""Faults from the outside: the sound server killed during a song and started again, or stalled
+for a while, no sound server at start, the tray quitting, the music folder deleted while listed, a FIFO named like a song, a chain of empty
 tags, a huge 目录.ini, a song truncated and replaced while it plays, a full disk and a read-only folder when the folder is stored. After
 each: the program still runs and answers, nothing hangs, and 目录.ini is whole.
 Usage (inside scripts/headless-bench --no-sound): faults.py PROGRAM"""
@@ -12,7 +12,7 @@ import sys
 import tempfile
 import time
 
-from desktop import (ADD, EXIT, FIRST_ROW, LIST_BELOW_ITEMS, NEXT, Bench, Checks, Player, Recording, activate,
+from desktop import (ADD, EXIT, FIRST_ROW, LIST_BELOW_ITEMS, MUTE, NEXT, Bench, Checks, Player, Recording, activate,
                      answer_folder_picker, listen, sh, wait_until)
 from x_ping import Pings
 
@@ -57,6 +57,23 @@ def main(program):
     server.start()
     heard = listen(lambda: player.click(*FIRST_ROW), Recording.loud)
     checks.check("server back: the next play is heard again", heard.loud())
+
+    # The server stalls for 4 s in the middle of the long song (SIGSTOP), and the mute button is
+    # pressed twice meanwhile: the window answers pings all the while, and once the server goes
+    # on, the song is heard again.
+    with Pings(player.window) as pings:
+        listen(lambda: player.keys("End"), Recording.loud)
+        time.sleep(1)  # a while into the song
+        os.kill(server.process.pid, signal.SIGSTOP)
+        time.sleep(1)
+        player.click(*MUTE)
+        player.click(*MUTE)
+        time.sleep(3)
+        os.kill(server.process.pid, signal.SIGCONT)
+        heard = listen(lambda: None, Recording.loud)
+    checks.check("server stalled mid-song: the window answers pings promptly", pings.prompt(), pings.figures())
+    print(f"pings with a stalled server: {pings.figures()}", flush=True)
+    checks.check("server stalled mid-song: once it goes on, the song is heard again", heard.loud())
     player.click(*EXIT)
     checks.check("and the program ends in order", player.wait_exit() == 0)
 
