@@ -24,6 +24,23 @@ void CloseStream(pa_stream* stream) {
   pa_stream_unref(stream);
 }
 void StreamWritable(pa_stream*, size_t, void*) { PulseConnection::Instance().Signal(); }
+
+// A stream the server has not answered for yet cannot be taken back (it has no channel yet): it
+// is closed once the answer comes, or let go if the server fails it.
+void CloseOnceAnswered(pa_stream* stream, void*) {
+  switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY:
+      CloseStream(stream);
+      break;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+      pa_stream_set_state_callback(stream, nullptr, nullptr);
+      pa_stream_unref(stream);
+      break;
+    default:
+      break;
+  }
+}
 void Drained(pa_stream*, int, void* flag) {
   *static_cast<bool*>(flag) = true;
   PulseConnection::Instance().Signal();
@@ -132,7 +149,12 @@ std::unique_ptr<AudioOutput> OpenServerOutput(PcmFormat format, std::chrono::mil
                    [stream] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; }, limit) &&
                pa_stream_get_state(stream) == PA_STREAM_READY;
   if (!ready) {
-    CloseStream(stream);
+    if (pa_stream_get_state(stream) == PA_STREAM_CREATING) {
+      pa_stream_set_write_callback(stream, nullptr, nullptr);
+      pa_stream_set_state_callback(stream, CloseOnceAnswered, nullptr);
+    } else {
+      CloseStream(stream);
+    }
     return nullptr;
   }
   return std::make_unique<PulseOutput>(stream);

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -23,6 +24,11 @@
 using namespace testing_support;
 
 namespace {
+size_t Threads() {
+  return static_cast<size_t>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}));
+}
+
 int StreamsOn(const PrivateSoundServer& server) {
   std::string command = "PULSE_SERVER=" + server.Address() + " pactl list short sink-inputs 2>/dev/null | wc -l";
   FILE* out = popen(command.c_str(), "r");
@@ -89,6 +95,12 @@ TEST(SoundServerLoss, ASongSoundsAgainWhenItsServerComesBackAfterACrashOrAStall)
   std::vector<int> values;
   label.Feedback = [&](int value, int) { values.push_back(value); };
   auto ended = [&] { return !values.empty() && values.back() == 100; };
+  // The threads of a program that has played and stopped: its sound server's main loop is there.
+  PlayFile(song, label);
+  ASSERT_TRUE(WaitUntil([&] { return !values.empty(); }));
+  PlayFile("", label);
+  QTest::qWait(200);  // its last reports arrive, before the cases' own
+  size_t threads = Threads();
   struct Case {
     const char* name;
     std::function<void()> fault, mend;
@@ -119,6 +131,10 @@ TEST(SoundServerLoss, ASongSoundsAgainWhenItsServerComesBackAfterACrashOrAStall)
     EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << c.name;
   }
   PlayFile("", label);
+  // Nothing is left behind: no stream on the server, no thread in the program.
+  EXPECT_TRUE(WaitUntil([&] { return StreamsOn(server) == 0; })) << StreamsOn(server) << " streams";
+  EXPECT_TRUE(WaitUntil([&] { return Threads() <= threads; }))
+      << Threads() << " threads, " << threads << " before";
 }
 
 namespace {
