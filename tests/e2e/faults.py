@@ -58,9 +58,9 @@ def main(program):
     heard = listen(lambda: player.click(*FIRST_ROW), Recording.loud)
     checks.check("server back: the next play is heard again", heard.loud())
 
-    # The server stalls for 4 s in the middle of the long song (SIGSTOP), and the mute button is
-    # pressed twice meanwhile: the window answers pings all the while, and once the server goes
-    # on, the song is heard again.
+    # The server stalls for 4 s in the middle of the long song (SIGSTOP); meanwhile the mute
+    # button is pressed twice and the song chosen again: the window answers pings all the while,
+    # and once the server goes on, the song is heard again.
     with Pings(player.window) as pings:
         listen(lambda: player.keys("End"), Recording.loud)
         time.sleep(1)  # a while into the song
@@ -68,6 +68,7 @@ def main(program):
         time.sleep(1)
         player.click(*MUTE)
         player.click(*MUTE)
+        player.keys("Up", "Down")
         time.sleep(3)
         os.kill(server.process.pid, signal.SIGCONT)
         heard = listen(lambda: None, Recording.loud)
