@@ -153,3 +153,30 @@ TEST_F(Sound, ASongFollowsTheDefaultSinkAndTheVolumeActsOnTheNewOne) {
       << "the old default sink's volume changed";
   WaitForReport(100);
 }
+
+TEST_F(Sound, ASongWhoseDefaultSinkIsUnloadedGoesOnElsewhere) {
+  const char* stereo = std::getenv("TAZMEL_BENCH_SINK");
+  std::string module = Pactl("load-module module-null-sink sink_name=going");
+  ASSERT_FALSE(module.empty());
+  struct Restore {
+    std::string stereo, module;
+    ~Restore() {
+      Pactl("set-default-sink " + stereo);
+      Pactl("unload-module " + module);
+    }
+  } restore{stereo, module.substr(0, module.find('\n'))};
+  ASSERT_TRUE(WaitUntil([&] { return !SinkIndex("going").empty(); }));
+  Pactl("set-default-sink going");
+  ASSERT_TRUE(WaitUntil([&] { return Pactl("get-default-sink") == "going\n"; }));
+  std::string song =
+      MakeSong(folder / "four.mp3", Song{4.0, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  PlayFile(song, label());
+  WaitForReport(5);
+  ASSERT_TRUE(
+      WaitUntil([&] { return StreamSinks() == std::vector<std::string>{SinkIndex("going")}; }));
+  Pactl("unload-module " + restore.module);
+  // The stream moves to another sink, or the song goes on on the clock: either way it ends.
+  WaitForReport(100);
+  PlayFile("", label());
+  EXPECT_TRUE(WaitUntil([&] { return StreamSinks().empty(); })) << "a stream was left behind";
+}
