@@ -54,7 +54,7 @@ TEST(SoundServerLoss, SongsGoOnSilentlyAtRealSpeedAndTheNextPlayReconnects) {
 
   PlayFile(song, label);
   ASSERT_TRUE(WaitUntil([&] { return !values.empty() && values.back() >= 10; }));
-  EXPECT_EQ(StreamsOn(server), 1);
+  EXPECT_TRUE(WaitUntil([&] { return StreamsOn(server) == 1; })) << StreamsOn(server);
   server.Kill();
   QElapsedTimer clock;
   clock.start();
@@ -78,9 +78,10 @@ TEST(SoundServerLoss, SongsGoOnSilentlyAtRealSpeedAndTheNextPlayReconnects) {
   values.clear();
   PlayFile(song, label);
   ASSERT_TRUE(WaitUntil([&] { return !values.empty() && values.back() >= 10; }));
-  EXPECT_EQ(StreamsOn(server), 1);
+  // A server just started may take its first stream a moment later (PipeWire's session manager).
+  EXPECT_TRUE(WaitUntil([&] { return StreamsOn(server) == 1; })) << StreamsOn(server);
   PlayFile("", label);
-  EXPECT_EQ(StreamsOn(server), 0);  // ended means gone
+  EXPECT_TRUE(WaitUntil([&] { return StreamsOn(server) == 0; })) << "ended means gone";
 }
 
 TEST(SoundServerLoss, ASongSoundsAgainWhenItsServerComesBackAfterACrashOrAStall) {
@@ -117,7 +118,7 @@ TEST(SoundServerLoss, ASongSoundsAgainWhenItsServerComesBackAfterACrashOrAStall)
     values.clear();
     PlayFile(song, label);
     ASSERT_TRUE(WaitUntil([&] { return !values.empty() && values.back() >= 5; })) << c.name;
-    EXPECT_EQ(StreamsOn(server), 1) << c.name;
+    EXPECT_TRUE(WaitUntil([&] { return StreamsOn(server) == 1; })) << c.name;
     c.fault();
     int at_fault = values.back();
     ASSERT_TRUE(WaitUntil([&] { return values.back() >= at_fault + 5; }))
