@@ -7,22 +7,18 @@
 #include <thread>
 #include <utility>
 
+#include "platform/files/regular_file.h"
+
 namespace audio {
 namespace {
 
-// The file's exact bytes on disk; a folder or anything else that is no regular file is refused.
-// Such a thing is never opened for reading as a song: opening a FIFO waits for a writer, and
-// opening a device may wait or act on the device.
-int OpenRegularFile(const QByteArray& native) {
+// The file's exact bytes on disk, opened for reading as a song only when it is a regular file. Its
+// reads never wait, so the non-blocking flag the open takes is dropped.
+int OpenSong(const QByteArray& native) {
   struct stat info;
-  if (stat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
-  // Non-blocking, in case it was swapped for something else since; a regular file's reads
-  // never wait anyway, so the flag is dropped once it is known to be one.
-  int fd = open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return -1;
-  int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
-      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  int fd = OpenRegularFile(native.constData(), O_RDONLY, info);
+  int flags = fd >= 0 ? fcntl(fd, F_GETFL) : -1;
+  if (fd >= 0 && (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) {
     close(fd);
     return -1;
   }
@@ -35,7 +31,7 @@ std::shared_ptr<SongOpening> SongOpening::Start(QByteArray native) {
   auto opening = std::make_shared<SongOpening>();
   // Detached: a thread stuck on a hung mount must not be waited for, not even at the program's end.
   std::thread([opening, native = std::move(native)] {
-    int fd = OpenRegularFile(native);
+    int fd = OpenSong(native);
     std::lock_guard lock(opening->mutex_);
     if (opening->abandoned_) {
       if (fd >= 0) close(fd);

@@ -11,6 +11,7 @@
 #include "platform/files/profile_encoding.h"
 #include "platform/files/profile_location.h"
 #include "platform/files/profile_storage.h"
+#include "platform/files/regular_file.h"
 
 namespace {
 

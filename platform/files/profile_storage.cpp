@@ -86,18 +86,6 @@ Descriptor::~Descriptor() {
   if (fd_ >= 0) close(fd_);
 }
 
-int OpenRegularFile(const char* path, int flags, struct stat& info) {
-  // Looked at before opening, as opening a pipe or a device may wait or set the device going.
-  if (stat(path, &info) != 0) return -1;
-  int fd = S_ISREG(info.st_mode) ? open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
-  if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {  // replaced in between
-    close(fd);
-    fd = -1;
-  }
-  if (!S_ISREG(info.st_mode)) errno = EINVAL;
-  return fd;
-}
-
 std::optional<std::string> ReadProfileBytes(int fd) {
   std::string bytes;
   for (;;) {

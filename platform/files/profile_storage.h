@@ -29,9 +29,6 @@ class Descriptor {
   int fd_;
 };
 
-// The regular file at `path`, opened with `flags` and described in `info`; -1 for anything else,
-// with errno ENOENT when nothing is there.
-int OpenRegularFile(const char* path, int flags, struct stat& info);
 
 // Takes the file's lock, LOCK_SH to read or LOCK_EX to write, so that no reader or writer sees a
 // rewrite in place half done. Another program's rewrite takes well under a millisecond: it is
