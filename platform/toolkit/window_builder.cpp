@@ -5,6 +5,7 @@
 #include <QScrollBar>
 
 #include "platform/mixer/sys_volume.h"
+#include "platform/toolkit/accessible_roles.h"
 #include "platform/toolkit/events.h"
 #include "platform/toolkit/widgets.h"
 
@@ -121,6 +122,7 @@ std::unique_ptr<Component> MakeControl(Window& window, RadioGroup& radios, const
 
 std::unique_ptr<Window> BuildWindow(const WindowTemplate& description) {
   SuppressionScope quiet;
+  InstallAccessibleRoles();
   auto window = std::make_unique<Window>(description);
   QWidget* top = window->Widget();
   auto* radios = new RadioGroup(top);
@@ -132,10 +134,8 @@ std::unique_ptr<Window> BuildWindow(const WindowTemplate& description) {
       ApplyFont(widget, row.font);
       if (row.kind == ControlKind::Label || row.kind == ControlKind::TransLabel)
         widget->setFocusPolicy(Qt::NoFocus);
-      // Screen readers read captions; the controls without one are known by their name.
-      if (row.kind == ControlKind::ListBox || row.kind == ControlKind::HScrollBar ||
-          row.kind == ControlKind::SliderBar)
-        widget->setAccessibleName(QString::fromUtf8(row.name));
+      // Screen readers read captions; a control without one is called what it is for.
+      if (row.spoken) widget->setAccessibleName(QString::fromUtf8(row.spoken));
       widget->lower();  // each control lies beneath every one listed before it
       widget->setVisible(row.visible);
     }

@@ -44,12 +44,15 @@ struct ControlTemplate {
   FontSpec font{};
   Range range{};
   bool checked = false;
+  // What a screen reader calls a control that shows no caption of its own; none: its name.
+  const char* spoken = nullptr;
 };
 
 struct WindowTemplate {
   const char* name;
   const char* caption;
   int outer_width, outer_height;  // frame and title bar included
+  int content_width, content_height;  // the client area the controls need, at least
   bool visible;
   std::span<const ControlTemplate> controls;  // top of the stacking order first
   const char* background;                     // resource path of the background picture

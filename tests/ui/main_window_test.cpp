@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractSlider>
+#include <QAccessible>
 #include <QApplication>
 #include <QListView>
 #include <QPushButton>
@@ -92,10 +93,42 @@ TEST_F(MainWindowLayout, WindowHasItsCaptionFixedSizeAndNoMaximiseButton) {
   EXPECT_EQ(top->windowIcon().availableSizes().size(), 5);
 }
 
-TEST_F(MainWindowLayout, ControlsWithoutCaptionAreKnownToScreenReadersByName) {
-  for (auto name : {"列表框1", "滑块条1", "横向滚动条1"})
-    EXPECT_EQ(WidgetOf(*window, name)->accessibleName(), QString::fromUtf8(name));
-  EXPECT_EQ(WidgetOf(*window, "透明标签2")->accessibleName(), QStringLiteral("音量调节："));
+// What a screen reader is told: the window is a frame named by its caption, labels are labels
+// named by their captions, the controls without a caption are called what they are for, and
+// nothing is a nameless filler. Their names in the program stay their objectNames.
+TEST_F(MainWindowLayout, ScreenReadersHearWhatEachControlIsFor) {
+  QAccessibleInterface* top = QAccessible::queryAccessibleInterface(window->Widget());
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->role(), QAccessible::Window);
+  EXPECT_EQ(top->text(QAccessible::Name), QStringLiteral("欢迎使用Tazmelmp3播放器！"));
+  struct Expected {
+    const char* control;
+    QAccessible::Role role;
+    const char* name;
+  } expected[] = {
+      {"滑块条1", QAccessible::Slider, "播放进度"},    {"横向滚动条1", QAccessible::ScrollBar, "音量"},
+      {"列表框1", QAccessible::List, "歌曲列表"},      {"透明标签2", QAccessible::StaticText, "音量调节："},
+      {"透明标签_状态", QAccessible::StaticText, ""}, {"按钮_静音", QAccessible::Button, "静音"},
+      {"单选框_单曲循环播放", QAccessible::CheckBox, "单曲循环播放"}, {"标签1", QAccessible::Graphic, "进度条边框"},
+      {"标签4", QAccessible::Graphic, "进度条边框"},
+  };
+  for (const Expected& e : expected) {
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(WidgetOf(*window, e.control));
+    ASSERT_NE(control, nullptr) << e.control;
+    EXPECT_EQ(control->role(), e.role) << e.control;
+    EXPECT_EQ(control->text(QAccessible::Name), QString::fromUtf8(e.name)) << e.control;
+    EXPECT_EQ(control->object()->objectName(), QString::fromUtf8(e.control));
+  }
+  for (int i = 0; i < top->childCount(); ++i) {
+    QAccessibleInterface* child = top->child(i);
+    EXPECT_NE(child->role(), QAccessible::Client) << child->object()->objectName().toStdString();
+    if (child->role() != QAccessible::StaticText)
+      EXPECT_FALSE(child->text(QAccessible::Name).isEmpty()) << child->object()->objectName().toStdString();
+  }
+  // A caption written later is what the label is called from then on.
+  window->Get<TransLabel>("透明标签_状态").SetCaption("列表循环播放：");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(WidgetOf(*window, "透明标签_状态"))->text(QAccessible::Name),
+            QStringLiteral("列表循环播放："));
 }
 
 TEST_F(MainWindowLayout, EscWithTheFocusAnywhereClosesTheWindow) {
