@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Draws the player's two pictures: the 900 x 600 background (green meadow and
-hills under a pale sky, baseline JPEG) and the program icon (a green compact disc,
+hills under a pale sky, baseline JPEG; again at 1800 x 1200 for 2x screens) and the program icon (a green compact disc,
 five 32-bit images with 1-bit masks: 128, 64, 48, 32, 16, uncompressed DIBs), and the
 same icon as PNG files for the desktop's icon theme.
-Run from anywhere; writes assets/background.jpg, assets/tazmel.ico and assets/icons/."""
+Run from anywhere; writes assets/background.jpg, assets/background@2x.jpg, assets/tazmel.ico and assets/icons/."""
 import math
 import os
 import random
@@ -14,13 +14,14 @@ from PIL import Image, ImageDraw, ImageFilter
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 
 
-def background():
+def background(k=1, name="background.jpg"):
+    """The picture at k times 900 x 600: the same meadow, drawn k times finer (for 2x screens)."""
     w, h = 900, 600
-    img = Image.new("RGB", (w, h))
+    img = Image.new("RGB", (w * k, h * k))
     px = img.load()
-    for y in range(h):
-        t = y / h
-        for x in range(w):
+    for y in range(h * k):
+        t = y / (h * k)
+        for x in range(w * k):
             # sky fading from pale mint to light green
             px[x, y] = (int(200 - 60 * t), int(235 - 30 * t), int(205 - 80 * t))
     draw = ImageDraw.Draw(img)
@@ -30,21 +31,21 @@ def background():
                                             (380, 50, (60, 128, 52)),
                                             (460, 40, (34, 100, 36))]):
         phase = rnd.random() * 6
-        pts = [(0, h)]
-        for x in range(0, w + 1, 6):
-            y = base - amp * math.sin(x / (140 + 40 * row) + phase) - 18 * math.sin(x / 37 + row)
-            pts.append((x, y))
-        pts.append((w, h))
+        pts = [(0, h * k)]
+        for x in range(0, w * k + 1, 6):
+            y = base - amp * math.sin(x / k / (140 + 40 * row) + phase) - 18 * math.sin(x / k / 37 + row)
+            pts.append((x, y * k))
+        pts.append((w * k, h * k))
         draw.polygon(pts, fill=col)
     # grass and leaves: small strokes in many greens
     for _ in range(9000):
         x = rnd.randrange(w)
         y = rnd.randrange(330, h)
         g = rnd.randrange(90, 200)
-        draw.line((x, y, x + rnd.randrange(-3, 4), y - rnd.randrange(4, 14)),
-                  fill=(rnd.randrange(20, 90), g, rnd.randrange(20, 70)))
-    img = img.filter(ImageFilter.GaussianBlur(0.6))
-    img.save(os.path.join(HERE, "background.jpg"), "JPEG", quality=88, progressive=False)
+        draw.line((x * k, y * k, (x + rnd.randrange(-3, 4)) * k, (y - rnd.randrange(4, 14)) * k),
+                  fill=(rnd.randrange(20, 90), g, rnd.randrange(20, 70)), width=k)
+    img = img.filter(ImageFilter.GaussianBlur(0.6 * k))
+    img.save(os.path.join(HERE, name), "JPEG", quality=88, progressive=False)
 
 
 def disc(size):
@@ -109,5 +110,6 @@ def theme_icons():
 
 if __name__ == "__main__":
     background()
+    background(2, "background@2x.jpg")
     icon()
     theme_icons()

@@ -102,6 +102,7 @@ class WindowWidget : public QWidget {
 
   Window& owner_;
   QSize outer_;
+  QSize content_;  // the client area never gets smaller than this
   QString background_path_;
   QPixmap background_;
   QMargins frame_;

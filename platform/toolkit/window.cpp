@@ -19,6 +19,16 @@
 #include "platform/toolkit/widgets.h"
 
 namespace toolkit {
+namespace {
+
+// The same picture drawn twice as fine ("name@2x.jpg" beside "name.jpg"), where there is one.
+QString FinePicture(const QString& path) {
+  int dot = path.lastIndexOf('.');
+  QString fine = dot < 0 ? path + "@2x" : path.left(dot) + "@2x" + path.mid(dot);
+  return QFile::exists(fine) ? fine : path;
+}
+
+}  // namespace
 
 WindowWidget::WindowWidget(Window& owner, const WindowTemplate& description)
     : QWidget(nullptr,
@@ -26,6 +36,7 @@ WindowWidget::WindowWidget(Window& owner, const WindowTemplate& description)
                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       owner_(owner),
       outer_(description.outer_width, description.outer_height),
+      content_(description.content_width, description.content_height),
       background_path_(QString::fromUtf8(description.background)) {
   setObjectName(QString::fromUtf8(description.name));
   setWindowTitle(QString::fromUtf8(description.caption));
@@ -73,12 +84,16 @@ void WindowWidget::WatchTray() {
 }
 
 void WindowWidget::paintEvent(QPaintEvent*) {
-  // The picture stretched to the client area, kept only at that size: the 900 x 600 original
-  // is read again from the program's resources if the client area ever changes.
-  if (background_.size() != size()) {
-    QImage original(background_path_);
+  // The picture stretched to the client area, kept only at that size in the screen's own pixels:
+  // the original is read again from the program's resources if the client area or the screen's
+  // scale ever changes. A scaled screen gets the picture drawn finer, never the small one enlarged.
+  qreal ratio = devicePixelRatioF();
+  QSize pixels = size() * ratio;
+  if (background_.size() != pixels) {
+    QImage original(ratio > 1 ? FinePicture(background_path_) : background_path_);
     background_ = QPixmap::fromImage(
-        original.isNull() ? original : original.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        original.isNull() ? original : original.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    background_.setDevicePixelRatio(ratio);
   }
   QPainter painter(this);
   painter.fillRect(rect(), palette().button());
@@ -135,7 +150,7 @@ void WindowWidget::NoticeMove() {
 
 void WindowWidget::FitFrame() {
   // Once the window manager has framed the window, the client area is what the fixed outer
-  // size leaves inside the frame. The frame's top-left corner does not move.
+  // size leaves inside the frame, or what the controls need if that is more. The frame's top-left corner does not move.
   if (fitting_ || !isVisible()) return;
   QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
                  frameGeometry().right() - geometry().right(),
@@ -145,7 +160,9 @@ void WindowWidget::FitFrame() {
   bool first = frame_.isNull();
   frame_ = frame;
   fitting_ = true;
-  setFixedSize(outer_.width() - frame.left() - frame.right(), outer_.height() - frame.top() - frame.bottom());
+  // A thick title bar would clip the playlist: the window then grows just enough to hold it.
+  setFixedSize(std::max(outer_.width() - frame.left() - frame.right(), content_.width()),
+               std::max(outer_.height() - frame.top() - frame.bottom(), content_.height()));
   // Created centred: with the frame now known, centre the outer rectangle.
   if (first) CentreOnScreen();
   fitting_ = false;

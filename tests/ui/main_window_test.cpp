@@ -142,3 +142,26 @@ TEST_F(MainWindowLayout, EscWithTheFocusAnywhereClosesTheWindow) {
     EXPECT_FALSE(fresh->Widget()->isVisible()) << name;
   }
 }
+
+// On a scaled screen (run with QT_SCALE_FACTOR=2) the background is drawn from the finer picture:
+// neighbouring screen pixels differ where the hills' edges cross, instead of coming in 2 x 2
+// blocks of one enlarged pixel.
+TEST_F(MainWindowLayout, OnAScaledScreenTheBackgroundIsDrawnFine) {
+  QWidget* top = window->Widget();
+  if (top->devicePixelRatioF() < 2) GTEST_SKIP() << "runs on a 2x screen";
+  QImage shot = top->grab().toImage();
+  ASSERT_EQ(shot.size(), top->size() * 2);
+  // A stretch of hills between the buttons and the playlist, where no control lies.
+  QRect hills(QPoint(200, 112) * 2, QPoint(330, 160) * 2);
+  int rows = 0, differing_rows = 0;
+  for (int y = hills.top(); y < hills.bottom(); y += 2, ++rows) {
+    for (int x = hills.left(); x <= hills.right(); ++x) {
+      if (shot.pixel(x, y) != shot.pixel(x, y + 1)) {
+        ++differing_rows;
+        break;
+      }
+    }
+  }
+  // Enlarged, not one pair differs; drawn fine, about a quarter do.
+  EXPECT_GT(differing_rows, rows / 8) << differing_rows << " of " << rows << " row pairs differ";
+}
