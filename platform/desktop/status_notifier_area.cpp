@@ -26,11 +26,4 @@ bool StatusNotifierAreaPresent() {
          reply.arguments().value(0).value<QDBusVariant>().variant().toBool();
 }
 
-StatusNotifierAreaWatch::StatusNotifierAreaWatch(QObject* parent)
-    : QObject(parent), watch_(kWatcher, QDBusConnection::sessionBus()) {
-  // A desktop whose area restarts gets the icon again: Qt registers it with the new watcher.
-  connect(&watch_, &QDBusServiceWatcher::serviceRegistered, this, [this] { present_ = true; });
-  connect(&watch_, &QDBusServiceWatcher::serviceUnregistered, this, [this] { present_ = false; });
-}
-
 }  // namespace desktop

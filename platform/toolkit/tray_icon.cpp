@@ -1,18 +1,20 @@
 #include "platform/toolkit/tray_icon.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QIcon>
 #include <QMouseEvent>
-#include <QWidget>
 #include <QPixmap>
+#include <QPointer>
 #include <QSystemTrayIcon>
+#include <QWidget>
 #include <map>
 #include <memory>
-#include <optional>
 
 #include "platform/desktop/status_notifier_area.h"
+#include "platform/desktop/status_notifier_item.h"
 #include "platform/display_text.h"
 #include "platform/toolkit/events.h"
 #include "platform/toolkit/icon_file.h"
@@ -22,22 +24,19 @@ namespace {
 
 constexpr size_t kTipBytes = 62;
 
+class WindowTray;
+
 // At most one icon a window; user-interface thread only.
 // Never destroyed: a window may still be taken down by the exit-time clean-up of a host.
-std::map<const Window*, std::unique_ptr<QSystemTrayIcon>>& Icons() {
-  static auto* icons = new std::map<const Window*, std::unique_ptr<QSystemTrayIcon>>;
+std::map<const Window*, std::unique_ptr<WindowTray>>& Icons() {
+  static auto* icons = new std::map<const Window*, std::unique_ptr<WindowTray>>;
   return *icons;
 }
 
-std::optional<QIcon> MakeIcon(std::string_view bytes) {
-  auto entries = ReadIconDirectory(bytes);
-  if (!entries) return std::nullopt;
-  // The small-icon rule: a 16-pixel entry, else the last; once more preferring 32 pixels.
-  for (int width : {16, 32}) {
-    QImage image = ReadIconImage(bytes, (*entries)[ChooseIconEntry(*entries, width)]);
-    if (!image.isNull()) return QIcon(QPixmap::fromImage(image));
-  }
-  return std::nullopt;
+QIcon IconOf(const std::vector<QImage>& images) {
+  QIcon icon;
+  for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
+  return icon;
 }
 
 // Turns what Qt's tray icon sees into the window's reports: the left button released (1), a
@@ -51,9 +50,18 @@ std::optional<QIcon> MakeIcon(std::string_view bytes) {
 // once, and two within the double-click time make a double click.
 class TrayReporter : public QObject {
  public:
-  TrayReporter(QSystemTrayIcon* icon, Window& window) : QObject(icon), window_(window) {
+  TrayReporter(QObject* parent, Window& window) : QObject(parent), window_(window) {
     qApp->installEventFilter(this);
+  }
+
+  void Listen(QSystemTrayIcon* icon) {
     connect(icon, &QSystemTrayIcon::activated, this, &TrayReporter::Activated);
+  }
+  // A click on the icon in a desktop's D-Bus area, told by its panel.
+  void AreaClicked(desktop::StatusNotifierItem::Click click) {
+    pressed_ = nullptr;
+    Activated(click == desktop::StatusNotifierItem::Click::Primary ? QSystemTrayIcon::Trigger
+                                                                   : QSystemTrayIcon::Context);
   }
 
   bool eventFilter(QObject* receiver, QEvent* e) override {
@@ -115,16 +123,85 @@ class TrayReporter : public QObject {
   QElapsedTimer last_click_;
 };
 
+// A window's icon: Qt's own in an X11 tray, or an item of the program's in a desktop's D-Bus area.
+// Qt decides once for the whole program where its icons go, so an area that came after the first
+// icon would never be given one: the icon moves to such an area as soon as it comes, and stays
+// there, whatever X11 tray there is besides.
+class WindowTray : public QObject {
+ public:
+  WindowTray(Window& window, std::vector<QImage> images, const QString& tip)
+      : images_(std::move(images)), tip_(tip), reporter_(new TrayReporter(this, window)) {
+    if (desktop::StatusNotifierAreaPresent()) {
+      MoveToArea(true);
+      return;
+    }
+    x11_ = std::make_unique<QSystemTrayIcon>(IconOf(images_));
+    x11_->setToolTip(tip_);
+    reporter_->Listen(x11_.get());
+    x11_->show();
+    area_coming_ = new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                           QDBusConnection::sessionBus(),
+                                           QDBusServiceWatcher::WatchForRegistration, this);
+    connect(area_coming_, &QDBusServiceWatcher::serviceRegistered, this,
+            [this] { MoveToArea(false); });
+  }
+
+  void SetLook(std::vector<QImage> images, const QString& tip) {
+    images_ = std::move(images);
+    tip_ = tip;
+    if (item_) item_->SetLook(QList<QImage>(images_.begin(), images_.end()), tip_);
+    if (x11_) {
+      x11_->setIcon(IconOf(images_));
+      x11_->setToolTip(tip_);
+    }
+  }
+
+  bool CanBringBack() const {
+    return item_ ? item_->AreaPresent() : QSystemTrayIcon::isSystemTrayAvailable();
+  }
+
+ private:
+  void MoveToArea(bool area_present) {
+    if (item_) return;
+    item_ = new desktop::StatusNotifierItem(QList<QImage>(images_.begin(), images_.end()), tip_,
+                                            area_present, this);
+    connect(item_, &desktop::StatusNotifierItem::Clicked, reporter_, &TrayReporter::AreaClicked);
+    x11_.reset();
+    if (area_coming_) area_coming_->deleteLater();
+    area_coming_ = nullptr;
+  }
+
+  std::vector<QImage> images_;
+  QString tip_;
+  TrayReporter* reporter_;
+  std::unique_ptr<QSystemTrayIcon> x11_;
+  desktop::StatusNotifierItem* item_ = nullptr;
+  QDBusServiceWatcher* area_coming_ = nullptr;
+};
+
 }  // namespace
+
+std::vector<QImage> TrayIconImages(std::string_view bytes, qreal ratio) {
+  auto entries = ReadIconDirectory(bytes);
+  if (!entries) return {};
+  // A scaled screen draws the icon larger than 16 pixels: it is given every picture of the file.
+  if (ratio > 1) {
+    std::vector<QImage> all = ReadAllIconImages(bytes);
+    if (!all.empty()) return all;
+  }
+  // The small-icon rule: a 16-pixel entry, else the last; once more preferring 32 pixels.
+  for (int width : {16, 32}) {
+    QImage image = ReadIconImage(bytes, (*entries)[ChooseIconEntry(*entries, width)]);
+    if (!image.isNull()) return {image};
+  }
+  return {};
+}
 
 bool HasTrayIcon(const Window& window) { return Icons().count(&window) != 0; }
 
 bool TrayCanBringBack(const Window& window) {
   auto found = Icons().find(&window);
-  if (found == Icons().end()) return false;
-  // An icon in a desktop's D-Bus area stays there, whatever X11 tray there is besides.
-  if (auto* area = found->second->findChild<desktop::StatusNotifierAreaWatch*>()) return area->Present();
-  return QSystemTrayIcon::isSystemTrayAvailable();
+  return found != Icons().end() && found->second->CanBringBack();
 }
 
 void RemoveTrayIcon(Window& window) { SetTrayIcon(window, nullptr); }
@@ -133,23 +210,16 @@ void RemoveTrayIcon(Window& window) { SetTrayIcon(window, nullptr); }
 
 void SetTrayIcon(toolkit::Window& window, const std::string_view* image, std::string_view tip) {
   using namespace toolkit;
-  std::optional<QIcon> icon;
-  if (image) icon = MakeIcon(*image);
+  std::vector<QImage> images;
+  if (image) images = TrayIconImages(*image, qApp->devicePixelRatio());
   QString tip_text = tip.empty() ? QString() : DisplayText(tip.substr(0, std::min(tip.size(), kTipBytes)));
   auto& icons = Icons();
   auto found = icons.find(&window);
   if (found == icons.end()) {
-    if (!icon) return;
-    bool in_desktop_area = desktop::StatusNotifierAreaPresent();  // as Qt decides where the icon goes
-    auto tray = std::make_unique<QSystemTrayIcon>(*icon);
-    if (in_desktop_area) new desktop::StatusNotifierAreaWatch(tray.get());
-    tray->setToolTip(tip_text);
-    new TrayReporter(tray.get(), window);
-    tray->show();
-    icons.emplace(&window, std::move(tray));
-  } else if (icon) {
-    found->second->setIcon(*icon);
-    found->second->setToolTip(tip_text);
+    if (images.empty()) return;
+    icons.emplace(&window, std::make_unique<WindowTray>(window, std::move(images), tip_text));
+  } else if (!images.empty()) {
+    found->second->SetLook(std::move(images), tip_text);
   } else {
     icons.erase(found);
   }

@@ -3,7 +3,9 @@
 // 3 right release or context menu).
 #pragma once
 
+#include <QImage>
 #include <string_view>
+#include <vector>
 
 #include "platform/toolkit/window.h"
 
@@ -11,6 +13,9 @@
 void SetTrayIcon(toolkit::Window& window, const std::string_view* image, std::string_view tip = {});
 
 namespace toolkit {
+// The pictures the tray is given: the 16-pixel one by the small-icon rule, or on a screen scaled
+// by more than 1 every picture of the file; none when the bytes make no icon.
+std::vector<QImage> TrayIconImages(std::string_view bytes, qreal ratio);
 bool HasTrayIcon(const Window& window);
 // The window has a tray icon in a notification area that is there: a click can bring it back.
 bool TrayCanBringBack(const Window& window);

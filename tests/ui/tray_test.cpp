@@ -7,20 +7,25 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <sstream>
+#include <tuple>
 #include <vector>
-#include <QElapsedTimer>
-#include <QScreen>
-#include <QSystemTrayIcon>
 
 #include "platform/toolkit/life_cycle.h"
 #include "platform/toolkit/tray_icon.h"
@@ -197,6 +202,30 @@ TEST(TrayIcon, AnIconIsMadeOnlyFromIconFileBytes) {
   EXPECT_FALSE(toolkit::HasTrayIcon(*window));
 }
 
+std::string ProgramIcon() {
+  Q_INIT_RESOURCE(assets);
+  QFile file(":/assets/tazmel.ico");
+  return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+// At 1x the tray is given the 16-pixel picture only; on a scaled screen every picture, so that it
+// draws the icon from a larger one instead of enlarging the smallest.
+TEST(TrayIcon, AScaledScreenIsGivenEveryPicture) {
+  EnsureApplication();
+  std::string icon = ProgramIcon();
+  ASSERT_EQ(icon.size(), 99678u);
+  struct Case {
+    qreal ratio;
+    std::vector<int> widths;
+  } cases[] = {{1, {16}}, {1.5, {128, 64, 48, 32, 16}}, {2, {128, 64, 48, 32, 16}}};
+  for (const Case& c : cases) {
+    std::vector<int> widths;
+    for (const QImage& image : toolkit::TrayIconImages(icon, c.ratio))
+      widths.push_back(image.width());
+    EXPECT_EQ(widths, c.widths) << c.ratio;
+  }
+}
+
 // Under a bench without a tray: minimising only minimises.
 TEST(NoTray, MinimisingNeverHidesAWindowThatNothingCouldBringBack) {
   if (std::getenv("TAZMEL_BENCH_TRAY_PID")) GTEST_SKIP() << "runs in a bench without a tray";
@@ -321,15 +350,18 @@ namespace {
 class DBusTray : public Tray {
  protected:
   void SetUp() override {
-    const char* watcher = std::getenv("TAZMEL_SNI_WATCHER");
-    if (!watcher) GTEST_SKIP() << "runs in a bench of its own, with a D-Bus notification area";
-    watcher_ = Start({watcher, nullptr});
+    if (!std::getenv("TAZMEL_SNI_WATCHER"))
+      GTEST_SKIP() << "runs in a bench of its own, with a D-Bus notification area";
+    StartArea();
+    Tray::SetUp();
+    ASSERT_TRUE(WaitUntil([&] { return !(item_ = Item()).isEmpty(); }));
+  }
+  void StartArea() {
+    watcher_ = Start({std::getenv("TAZMEL_SNI_WATCHER"), nullptr});
     EnsureApplication();
     ASSERT_TRUE(WaitUntil([] {
       return QDBusConnection::sessionBus().interface()->isServiceRegistered("org.kde.StatusNotifierWatcher").value();
     }));
-    Tray::SetUp();
-    ASSERT_TRUE(WaitUntil([&] { return !(item_ = Item()).isEmpty(); }));
   }
   void TearDown() override {
     Tray::TearDown();
@@ -371,6 +403,51 @@ TEST_F(DBusTray, AClickADoubleClickAndARightClickGiveTheCodesOfAnX11Tray) {
   EXPECT_TRUE(w->窗口.Visible());
 }
 
+// The panel draws the icon from its pixels: the 16-pixel picture, each pixel's alpha, red, green
+// and blue in this order.
+TEST_F(DBusTray, ThePanelIsGivenTheSixteenPixelPictureInNetworkOrder) {
+  auto get = QDBusMessage::createMethodCall(item_.section('/', 0, 0), "/" + item_.section('/', 1),
+                                            "org.freedesktop.DBus.Properties", "Get");
+  get << "org.kde.StatusNotifierItem"
+      << "IconPixmap";
+  // Answered by the window's own thread, which must go on running meanwhile.
+  QDBusPendingCall pending =
+      QDBusConnection::connectToBus(QDBusConnection::SessionBus, "panel").asyncCall(get);
+  ASSERT_TRUE(WaitUntil([&] { return pending.isFinished(); }));
+  QDBusMessage reply = pending.reply();
+  ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+  QVariant value = reply.arguments().value(0).value<QDBusVariant>().variant();
+  ASSERT_EQ(value.userType(), qMetaTypeId<QDBusArgument>()) << value.typeName();
+  const auto pictures = value.value<QDBusArgument>();  // const: read, not written
+  std::vector<std::tuple<int, int, QByteArray>> got;
+  pictures.beginArray();
+  while (!pictures.atEnd()) {
+    int width = 0, height = 0;
+    QByteArray argb;
+    pictures.beginStructure();
+    pictures >> width >> height >> argb;
+    pictures.endStructure();
+    got.emplace_back(width, height, argb);
+  }
+  pictures.endArray();
+  std::vector<QImage> expected = toolkit::TrayIconImages(ProgramIcon(), 1);
+  ASSERT_EQ(got.size(), 1u);
+  ASSERT_EQ(expected.size(), 1u);
+  QImage image = expected[0].convertToFormat(QImage::Format_ARGB32);
+  QByteArray bytes;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      QRgb pixel = image.pixel(x, y);
+      bytes.append(char(qAlpha(pixel)))
+          .append(char(qRed(pixel)))
+          .append(char(qGreen(pixel)))
+          .append(char(qBlue(pixel)));
+    }
+  EXPECT_EQ(std::get<0>(got[0]), 16);
+  EXPECT_EQ(std::get<1>(got[0]), 16);
+  EXPECT_EQ(std::get<2>(got[0]), bytes);
+}
+
 // The desktop's area quits (an X11 tray may still be there, but the icon never moves to it): a
 // hidden window comes back, and minimising then only minimises.
 TEST_F(DBusTray, AnAreaThatQuitsGivesTheWindowBackAndMinimisingThenOnlyMinimises) {
@@ -395,6 +472,17 @@ TEST_F(DBusTray, AnAreaThatQuitsGivesTheWindowBackAndMinimisingThenOnlyMinimises
 
 namespace {
 
+// A panel started after the program, as autostart may do: the window is made while no
+// notification area of either kind is there.
+class LateDBusTray : public DBusTray {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("TAZMEL_SNI_WATCHER") || std::getenv("TAZMEL_BENCH_TRAY_PID"))
+      GTEST_SKIP() << "runs in a bench of its own, without a tray";
+    Tray::SetUp();
+  }
+};
+
 // A bench whose tray starts only after the window.
 class LateTray : public OwnTray {
  protected:
@@ -417,4 +505,23 @@ TEST_F(LateTray, AWindowMinimisedBeforeTheTrayCameComesBackWithOneClick) {
   ClickTray(1);
   EXPECT_TRUE(WaitUntil([&] { return w->窗口.Visible() && w->窗口.WindowState() == 0; }));
   EXPECT_EQ(codes, std::vector<int>{1});
+}
+
+// The icon goes to the area as soon as it comes, answers its clicks, and a minimised window
+// hides there; the area started again gets the icon again.
+TEST_F(LateDBusTray, TheIconGoesToAnAreaThatCameAfterTheWindowAndBackAfterItsRestart) {
+  ASSERT_NO_FATAL_FAILURE(StartArea());
+  ASSERT_TRUE(WaitUntil([&] { return !(item_ = Item()).isEmpty(); }));
+  ClickIcon(1, 1, 1);
+  EXPECT_FALSE(w->窗口.Visible());
+  ClickIcon(1, 1, 1);
+  ASSERT_TRUE(WaitUntil([&] { return w->窗口.Visible(); }));
+  Minimise(top);
+  ASSERT_TRUE(WaitUntil([&] { return !w->窗口.Visible(); }));
+  StopTray(watcher_);
+  ASSERT_NO_FATAL_FAILURE(StartArea());
+  ASSERT_TRUE(WaitUntil([&] { return !(item_ = Item()).isEmpty(); }));
+  ClickIcon(1, 1, 1);
+  EXPECT_TRUE(WaitUntil([&] { return w->窗口.Visible() && w->窗口.WindowState() == 0; }));
+  EXPECT_EQ(codes, (std::vector<int>{1, 1, 1}));
 }
