@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/files/program_directory.h"
+#include "platform/toolkit/display_choice.h"
 #include "platform/toolkit/events.h"
 #include "platform/toolkit/life_cycle_private.h"
 #include "platform/toolkit/visual_style.h"
@@ -109,7 +110,10 @@ void PreparePlatform() {
     // Widgets are drawn by Qt itself, whatever desktop theme is installed.
     QApplication::setStyle(QStringLiteral("Fusion"));
     toolkit_messages = qInstallMessageHandler(FatalWhileMakingToolkit);
-    state.application = std::make_unique<QApplication>(state.argc, state.argv);
+    {
+      toolkit::X11WhereThereIsOne on_x11;
+      state.application = std::make_unique<QApplication>(state.argc, state.argv);
+    }
     qInstallMessageHandler(toolkit_messages);
   }
   state.toolkit_ready = true;
