@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -135,10 +136,13 @@ class WindowTray : public QObject {
       MoveToArea(true);
       return;
     }
-    x11_ = std::make_unique<QSystemTrayIcon>(IconOf(images_));
-    x11_->setToolTip(tip_);
-    reporter_->Listen(x11_.get());
-    x11_->show();
+    // An X11 tray is reached from an X11 window only; a Wayland window waits for an area.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+      x11_ = std::make_unique<QSystemTrayIcon>(IconOf(images_));
+      x11_->setToolTip(tip_);
+      reporter_->Listen(x11_.get());
+      x11_->show();
+    }
     area_coming_ = new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
                                            QDBusConnection::sessionBus(),
                                            QDBusServiceWatcher::WatchForRegistration, this);
@@ -157,7 +161,8 @@ class WindowTray : public QObject {
   }
 
   bool CanBringBack() const {
-    return item_ ? item_->AreaPresent() : QSystemTrayIcon::isSystemTrayAvailable();
+    if (item_) return item_->AreaPresent();
+    return x11_ && QSystemTrayIcon::isSystemTrayAvailable();
   }
 
  private:
