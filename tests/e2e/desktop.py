@@ -5,6 +5,8 @@ import array
 import os
 import shutil
 import signal
+import socket
+import struct
 import subprocess
 import tempfile
 import time
@@ -289,16 +291,22 @@ class Player:
     windows are found by its process id: a wrapper (prlimit, setpriv ... env) execs the program,
     so the id is the program's."""
 
-    def __init__(self, program, folder, wrapper=()):
+    def __init__(self, program, folder, wrapper=(), keep_errors=False, env=None, wait_for_window=True):
+        """`keep_errors`: what the program writes to its standard error is kept, for `errors()`.
+        `wait_for_window`: waits for its X window (without one, as a native Wayland client, no)."""
         self.folder = folder
         self.binary = os.path.join(folder, "tazmel-mp3")
         if not os.path.exists(self.binary):
             shutil.copy(program, self.binary)
+        self.error_file = None
+        if keep_errors:
+            self.error_file = tempfile.NamedTemporaryFile(prefix="tazmel-e2e-stderr.", delete=False)
         self.process = subprocess.Popen([*wrapper, self.binary], stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+                                        stderr=self.error_file or subprocess.DEVNULL, env=env)
         self.window = None
         # A loaded machine, or a sanitizer build, can take many seconds to the first window.
-        wait_until(lambda: self._find() is not None or not self.alive(), 60, 0.2)
+        if wait_for_window:
+            wait_until(lambda: self._find() is not None or not self.alive(), 60, 0.2)
 
     def windows(self, title):
         """The program's shown windows whose title matches `title`."""
@@ -315,6 +323,13 @@ class Player:
     @property
     def config(self):
         return os.path.join(self.folder, "目录.ini")
+
+    def errors(self):
+        """What the program has written to its standard error so far (with `keep_errors`)."""
+        if self.error_file is None:
+            return ""
+        with open(self.error_file.name, encoding="utf-8", errors="replace") as f:
+            return f.read()
 
     def visible(self):
         return bool(self.windows(TITLE))
@@ -401,6 +416,10 @@ class Player:
         if self.alive():
             self.process.kill()
             self.process.wait()
+        if self.error_file is not None:
+            self.error_file.close()
+            os.remove(self.error_file.name)
+            self.error_file = None
 
 
 def active_window():
@@ -457,3 +476,85 @@ def answer_folder_picker(player, path):
     sh("xdotool key Return")
     wait_until(lambda: not player.windows(PICKER), 30, 0.2)
     return True
+
+
+class WaylandPointer:
+    """A pointer of its own on a wlroots desktop (sway), through the compositor's
+    zwlr_virtual_pointer_v1 protocol, spoken directly on the Wayland socket: for clicks on
+    windows that no X server sees. Coordinates are the desktop's, 0 to `width` and `height`."""
+
+    BUTTON_LEFT = 0x110  # BTN_LEFT of linux/input-event-codes.h
+
+    def __init__(self, width=1920, height=1080):
+        name = os.environ["WAYLAND_DISPLAY"]
+        path = name if name.startswith("/") else os.path.join(os.environ["XDG_RUNTIME_DIR"], name)
+        self.width, self.height = width, height
+        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.socket.connect(path)
+        self.buffer = b""
+        self.next_id = 2
+        self.globals = {}
+        registry = self._new_id()
+        self._send(1, 1, [("u", registry)])  # wl_display.get_registry
+        self._roundtrip()
+        if "zwlr_virtual_pointer_manager_v1" not in self.globals:
+            raise RuntimeError("the desktop offers no zwlr_virtual_pointer_manager_v1")
+        number, _ = self.globals["zwlr_virtual_pointer_manager_v1"]
+        manager = self._new_id()
+        self._send(registry, 0, [("u", number), ("s", "zwlr_virtual_pointer_manager_v1"), ("u", 1), ("u", manager)])
+        self.pointer = self._new_id()
+        self._send(manager, 0, [("u", 0), ("u", self.pointer)])  # create_virtual_pointer, the default seat
+        self._roundtrip()
+
+    def _new_id(self):
+        self.next_id += 1
+        return self.next_id - 1
+
+    def _send(self, target, opcode, arguments):
+        body = b""
+        for kind, value in arguments:
+            if kind == "u":
+                body += struct.pack("=I", value)
+            else:
+                text = value.encode() + b"\0"
+                body += struct.pack("=I", len(text)) + text + b"\0" * (-len(text) % 4)
+        self.socket.sendall(struct.pack("=II", target, (8 + len(body)) << 16 | opcode) + body)
+
+    def _roundtrip(self, seconds=60):
+        """Waits until the compositor has handled all sent so far; keeps the globals it names."""
+        callback = self._new_id()
+        self._send(1, 0, [("u", callback)])  # wl_display.sync
+        self.socket.settimeout(seconds)
+        while True:
+            while len(self.buffer) < 8 or len(self.buffer) < (struct.unpack_from("=II", self.buffer)[1] >> 16):
+                data = self.socket.recv(4096)
+                if not data:
+                    raise RuntimeError("the desktop closed the connection")
+                self.buffer += data
+            target, size_opcode = struct.unpack_from("=II", self.buffer)
+            size, opcode = size_opcode >> 16, size_opcode & 0xFFFF
+            body, self.buffer = self.buffer[8:size], self.buffer[size:]
+            if target == 1 and opcode == 0:  # wl_display.error
+                raise RuntimeError(f"Wayland error {struct.unpack_from('=II', body)}: {body[12:].decode(errors='replace')}")
+            if target == callback:
+                return
+            if opcode == 0 and target == 2:  # wl_registry.global: name, interface, version
+                number, length = struct.unpack_from("=II", body)
+                interface = body[8:8 + length - 1].decode()
+                version = struct.unpack_from("=I", body, 8 + length + (-length % 4))[0]
+                self.globals[interface] = (number, version)
+
+    def _time(self):
+        return int(time.monotonic() * 1000) & 0xFFFFFFFF
+
+    def click(self, x, y, button=BUTTON_LEFT):
+        """Moves to (x, y) and clicks; returns once the desktop has handled it."""
+        self._send(self.pointer, 1, [("u", self._time()), ("u", x), ("u", y), ("u", self.width), ("u", self.height)])
+        self._send(self.pointer, 4, [])  # frame
+        for state in (1, 0):
+            self._send(self.pointer, 2, [("u", self._time()), ("u", button), ("u", state)])
+            self._send(self.pointer, 4, [])
+        self._roundtrip()
+
+    def close(self):
+        self.socket.close()
