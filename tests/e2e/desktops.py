@@ -5,6 +5,7 @@ sway), used as a person would, one line per behaviour:
   shown           its window comes up, and it says nothing on its standard error on the way
   centred         the outer rectangle (title bar and borders included) in the middle of the screen
   client area     the window's inside holds the whole playlist (445 x 302 at least)
+  no maximise     the window manager offers neither maximising nor resizing the window
   sound           a click on the first song plays it: the null sink's monitor hears it
   tray            a click on the tray icon hides the window, a second shows it, centred
   minimise        minimised, the window goes to the tray; a tray click brings it back restored
@@ -298,6 +299,13 @@ def cells(program, desktop, matrix, tray, bench):
         inside = x_window_info(player.window)
         matrix.cell("client area", inside is not None and inside[2] >= MIN_CLIENT[0] and inside[3] >= MIN_CLIENT[1],
                     f"{inside[2]} x {inside[3]}" if inside else "no window")
+
+        # What the window manager offers the user for the window; sway offers no actions at all.
+        actions = sh(f"xprop -id {player.window} _NET_WM_ALLOWED_ACTIONS")
+        if "_NET_WM_ACTION" not in actions:
+            matrix.skip("no maximise", "the desktop lists no window actions")
+        else:
+            matrix.cell("no maximise", "MAXIMIZE" not in actions and "RESIZE" not in actions, actions.strip())
 
         ok, tones = hears_first_song(lambda: player.click(*FIRST_ROW))
         matrix.cell("sound", ok, f"heard {tones}")
