@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 
 #include "platform/desktop/status_notifier_item_adaptor.h"
 
@@ -12,17 +14,19 @@ namespace desktop {
 namespace {
 
 const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
+// A panel that does not answer within this is taken for a frozen one, and asked again later.
+constexpr int kAnswerLimitMs = 5000;
 
 }  // namespace
 
 StatusNotifierItem::StatusNotifierItem(const QList<QImage>& images, const QString& tip,
-                                       bool area_present, QObject* parent)
+                                       QObject* parent)
     : QObject(parent),
       images_(images),
       tip_(tip),
-      area_(kWatcher, QDBusConnection::sessionBus()),
-      area_present_(area_present) {
+      area_(kWatcher, QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForOwnerChange) {
   static int made = 0;
   service_ = QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(getpid()).arg(++made);
   StatusNotifierItemAdaptor::RegisterTypes();
@@ -30,11 +34,20 @@ StatusNotifierItem::StatusNotifierItem(const QList<QImage>& images, const QStrin
   QDBusConnection bus = QDBusConnection::sessionBus();
   bus.registerObject(kItemPath, this, QDBusConnection::ExportAdaptors);
   bus.registerService(service_);
-  // An area that comes (late, or again after it quit) is told of the icon at once.
-  connect(&area_, &QDBusServiceWatcher::serviceRegistered, this,
-          &StatusNotifierItem::RegisterWithArea);
-  connect(&area_, &QDBusServiceWatcher::serviceUnregistered, this,
-          [this] { area_present_ = false; });
+  // A watcher that comes (late, again after it quit, or taking the name over from another) is
+  // told of the icon at once.
+  connect(&area_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+          [this](const QString&, const QString&, const QString& owner) {
+            registered_ = host_ = false;
+            if (!owner.isEmpty()) RegisterWithArea();
+          });
+  // The panel that shows the icons (the host) may come after the watcher, and go before it.
+  for (const char* change : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
+    bus.connect(kWatcher, kWatcherPath, kWatcher, QString::fromLatin1(change), this,
+                SLOT(HostChanged()));
+  retry_.setSingleShot(true);
+  retry_.setInterval(kAnswerLimitMs);
+  connect(&retry_, &QTimer::timeout, this, &StatusNotifierItem::RegisterWithArea);
   RegisterWithArea();
 }
 
@@ -54,18 +67,50 @@ void StatusNotifierItem::SetLook(const QList<QImage>& images, const QString& tip
   }
 }
 
-void StatusNotifierItem::RegisterWithArea() {
-  // Asked without waiting: a panel that is slow to answer never holds the window.
-  auto call =
-      QDBusMessage::createMethodCall(kWatcher, QStringLiteral("/StatusNotifierWatcher"), kWatcher,
-                                     QStringLiteral("RegisterStatusNotifierItem"));
-  call << service_;
-  auto* answer = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
-  connect(answer, &QDBusPendingCallWatcher::finished, this,
-          [this](QDBusPendingCallWatcher* answer) {
-            area_present_ = !answer->isError();
-            answer->deleteLater();
+void StatusNotifierItem::Ask(const QDBusMessage& call,
+                             std::function<void(const QDBusMessage&)> answered) {
+  // Never waited for: a panel that is slow to answer never holds the window.
+  auto* pending = new QDBusPendingCallWatcher(
+      QDBusConnection::sessionBus().asyncCall(call, kAnswerLimitMs), this);
+  connect(pending, &QDBusPendingCallWatcher::finished, this,
+          [answered = std::move(answered)](QDBusPendingCallWatcher* pending) {
+            pending->deleteLater();
+            answered(pending->reply());
           });
+}
+
+void StatusNotifierItem::RegisterWithArea() {
+  auto call = QDBusMessage::createMethodCall(kWatcher, kWatcherPath, kWatcher,
+                                             QStringLiteral("RegisterStatusNotifierItem"));
+  call << service_;
+  Ask(call, [this](const QDBusMessage& answer) {
+    registered_ = answer.type() == QDBusMessage::ReplyMessage;
+    // A frozen panel may take the icon once it runs again: it is asked again then.
+    if (answer.type() == QDBusMessage::ErrorMessage &&
+        answer.errorName() == QDBusError::errorString(QDBusError::NoReply))
+      retry_.start();
+    if (registered_) HostChanged();
+  });
+}
+
+void StatusNotifierItem::HostChanged() {
+  auto call = QDBusMessage::createMethodCall(kWatcher, kWatcherPath,
+                                             QStringLiteral("org.freedesktop.DBus.Properties"),
+                                             QStringLiteral("Get"));
+  call << kWatcher << QStringLiteral("IsStatusNotifierHostRegistered");
+  Ask(call, [this](const QDBusMessage& answer) {
+    bool had_host = host_;
+    host_ = answer.type() == QDBusMessage::ReplyMessage &&
+            answer.arguments().value(0).value<QDBusVariant>().variant().toBool();
+    // A host that comes after the icon was registered reads the watcher's list; one that comes
+    // again is told once more, as some watchers keep no list without a host.
+    if (host_ && !had_host && registered_) {
+      auto again = QDBusMessage::createMethodCall(kWatcher, kWatcherPath, kWatcher,
+                                                  QStringLiteral("RegisterStatusNotifierItem"));
+      again << service_;
+      QDBusConnection::sessionBus().send(again);
+    }
+  });
 }
 
 }  // namespace desktop

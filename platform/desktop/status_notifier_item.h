@@ -3,20 +3,21 @@
 // to the bus later: a panel started after the program, or started again, shows the icon.
 #pragma once
 
+#include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
+#include <functional>
 
 namespace desktop {
 
 class StatusNotifierItem : public QObject {
   Q_OBJECT
  public:
-  // area_present: an area is known to be on the bus now.
-  StatusNotifierItem(const QList<QImage>& images, const QString& tip, bool area_present,
-                     QObject* parent);
+  StatusNotifierItem(const QList<QImage>& images, const QString& tip, QObject* parent);
   ~StatusNotifierItem() override;
 
   void SetLook(const QList<QImage>& images, const QString& tip);
@@ -24,22 +25,28 @@ class StatusNotifierItem : public QObject {
   QString Tip() const { return tip_; }
   // The bus name of the item's own, as the area lists it.
   QString Service() const { return service_; }
-  // An area is on the bus and has taken the icon.
-  bool AreaPresent() const { return area_present_; }
+  // A watcher has taken the icon and a panel (its host) is there to show it.
+  bool AreaPresent() const { return registered_ && host_; }
 
   enum class Click { Primary, Context };
 
  signals:
   void Clicked(desktop::StatusNotifierItem::Click click);
 
+ private slots:
+  void HostChanged();
+
  private:
   void RegisterWithArea();
+  void Ask(const QDBusMessage& call, std::function<void(const QDBusMessage&)> answered);
 
   QList<QImage> images_;
   QString tip_;
   QString service_;
   QDBusServiceWatcher area_;
-  bool area_present_ = false;
+  QTimer retry_;
+  bool registered_ = false;  // the watcher took the icon
+  bool host_ = false;        // the watcher has a panel that shows icons
 };
 
 }  // namespace desktop

@@ -132,8 +132,10 @@ class WindowTray : public QObject {
  public:
   WindowTray(Window& window, std::vector<QImage> images, const QString& tip)
       : images_(std::move(images)), tip_(tip), reporter_(new TrayReporter(this, window)) {
-    if (desktop::StatusNotifierAreaPresent()) {
-      MoveToArea(true);
+    // Where a desktop has a watcher the icon goes to it, even before its panel comes. Qt is then
+    // never asked to make an icon: it would wait on a frozen watcher for half a minute.
+    if (desktop::StatusNotifierWatcherOnBus()) {
+      MoveToArea();
       return;
     }
     // An X11 tray is reached from an X11 window only; a Wayland window waits for an area.
@@ -146,8 +148,7 @@ class WindowTray : public QObject {
     area_coming_ = new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
                                            QDBusConnection::sessionBus(),
                                            QDBusServiceWatcher::WatchForRegistration, this);
-    connect(area_coming_, &QDBusServiceWatcher::serviceRegistered, this,
-            [this] { MoveToArea(false); });
+    connect(area_coming_, &QDBusServiceWatcher::serviceRegistered, this, [this] { MoveToArea(); });
   }
 
   void SetLook(std::vector<QImage> images, const QString& tip) {
@@ -166,10 +167,10 @@ class WindowTray : public QObject {
   }
 
  private:
-  void MoveToArea(bool area_present) {
+  void MoveToArea() {
     if (item_) return;
-    item_ = new desktop::StatusNotifierItem(QList<QImage>(images_.begin(), images_.end()), tip_,
-                                            area_present, this);
+    item_ =
+        new desktop::StatusNotifierItem(QList<QImage>(images_.begin(), images_.end()), tip_, this);
     connect(item_, &desktop::StatusNotifierItem::Clicked, reporter_, &TrayReporter::AreaClicked);
     x11_.reset();
     if (area_coming_) area_coming_->deleteLater();

@@ -2,13 +2,26 @@
 // org.kde.StatusNotifierWatcher on the session bus, counts itself as the host that shows the
 // icons, and keeps the list of icons (items) that programs register. It draws nothing; a test
 // clicks an icon by calling the item's Activate or ContextMenu, as a desktop's panel does.
+//
+// As desktops do at odd moments: --host-later has no panel until SIGUSR1, and SIGUSR2 makes the
+// panel leave while the watcher stays; --silent never answers a registration; --replaceable lets
+// another watcher take the name over, which --replace does.
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QStringList>
+#include <QTimer>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+
+namespace {
+std::atomic<int> host_signal{0};  // 1: the panel comes, 2: it leaves
+}  // namespace
 
 class Watcher : public QObject, protected QDBusContext {
   Q_OBJECT
@@ -31,11 +44,25 @@ class Watcher : public QObject, protected QDBusContext {
     });
   }
   QStringList RegisteredStatusNotifierItems() const { return items_; }
-  bool IsStatusNotifierHostRegistered() const { return true; }
+  bool IsStatusNotifierHostRegistered() const { return host_; }
+  bool host_ = true;
+  bool silent_ = false;
+  void HostCame(bool came) {
+    if (host_ == came) return;
+    host_ = came;
+    if (came)
+      emit StatusNotifierHostRegistered();
+    else
+      emit StatusNotifierHostUnregistered();
+  }
   int ProtocolVersion() const { return 0; }
 
  public slots:
   void RegisterStatusNotifierItem(const QString& service_or_path) {
+    if (silent_) {
+      setDelayedReply(true);  // and never replied
+      return;
+    }
     // An item names its service (its object then is /StatusNotifierItem) or only its object path.
     QString item = service_or_path.startsWith('/') ? message().service() + service_or_path
                                                    : service_or_path + "/StatusNotifierItem";
@@ -50,6 +77,7 @@ class Watcher : public QObject, protected QDBusContext {
   void StatusNotifierItemRegistered(const QString& item);
   void StatusNotifierItemUnregistered(const QString& item);
   void StatusNotifierHostRegistered();
+  void StatusNotifierHostUnregistered();
 
  private:
   QStringList items_;
@@ -59,11 +87,30 @@ class Watcher : public QObject, protected QDBusContext {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   Watcher watcher;
+  auto options = QDBusConnectionInterface::DontAllowReplacement;
+  auto replacing = QDBusConnectionInterface::DontQueueService;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--host-later")) watcher.host_ = false;
+    if (!std::strcmp(argv[i], "--silent")) watcher.silent_ = true;
+    if (!std::strcmp(argv[i], "--replaceable"))
+      options = QDBusConnectionInterface::AllowReplacement;
+    if (!std::strcmp(argv[i], "--replace"))
+      replacing = QDBusConnectionInterface::ReplaceExistingService;
+  }
+  std::signal(SIGUSR1, [](int) { host_signal = 1; });
+  std::signal(SIGUSR2, [](int) { host_signal = 2; });
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&watcher] {
+    if (int what = host_signal.exchange(0)) watcher.HostCame(what == 1);
+  });
+  poll.start(20);
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.registerObject("/StatusNotifierWatcher", &watcher,
                           QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
                               QDBusConnection::ExportAllProperties) ||
-      !bus.registerService("org.kde.StatusNotifierWatcher")) {
+      bus.interface()
+              ->registerService("org.kde.StatusNotifierWatcher", replacing, options)
+              .value() != QDBusConnectionInterface::ServiceRegistered) {
     std::fprintf(stderr, "status_notifier_watcher: the bus name is taken or there is no session bus\n");
     return 1;
   }

@@ -354,10 +354,14 @@ class DBusTray : public Tray {
       GTEST_SKIP() << "runs in a bench of its own, with a D-Bus notification area";
     StartArea();
     Tray::SetUp();
-    ASSERT_TRUE(WaitUntil([&] { return !(item_ = Item()).isEmpty(); }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !(item_ = Item()).isEmpty() && toolkit::TrayCanBringBack(w->窗口); }));
   }
-  void StartArea() {
-    watcher_ = Start({std::getenv("TAZMEL_SNI_WATCHER"), nullptr});
+  // options: the watcher's own, for panels at odd moments.
+  void StartArea(std::vector<const char*> options = {}) {
+    options.insert(options.begin(), std::getenv("TAZMEL_SNI_WATCHER"));
+    options.push_back(nullptr);
+    watcher_ = Start(options);
     EnsureApplication();
     ASSERT_TRUE(WaitUntil([] {
       return QDBusConnection::sessionBus().interface()->isServiceRegistered("org.kde.StatusNotifierWatcher").value();
@@ -511,7 +515,9 @@ TEST_F(LateTray, AWindowMinimisedBeforeTheTrayCameComesBackWithOneClick) {
 // hides there; the area started again gets the icon again.
 TEST_F(LateDBusTray, TheIconGoesToAnAreaThatCameAfterTheWindowAndBackAfterItsRestart) {
   ASSERT_NO_FATAL_FAILURE(StartArea());
-  ASSERT_TRUE(WaitUntil([&] { return !(item_ = Item()).isEmpty(); }));
+  // Listed, and the program has heard that a panel shows it.
+  ASSERT_TRUE(
+      WaitUntil([&] { return !(item_ = Item()).isEmpty() && toolkit::TrayCanBringBack(w->窗口); }));
   ClickIcon(1, 1, 1);
   EXPECT_FALSE(w->窗口.Visible());
   ClickIcon(1, 1, 1);
@@ -520,8 +526,106 @@ TEST_F(LateDBusTray, TheIconGoesToAnAreaThatCameAfterTheWindowAndBackAfterItsRes
   ASSERT_TRUE(WaitUntil([&] { return !w->窗口.Visible(); }));
   StopTray(watcher_);
   ASSERT_NO_FATAL_FAILURE(StartArea());
-  ASSERT_TRUE(WaitUntil([&] { return !(item_ = Item()).isEmpty(); }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return !(item_ = Item()).isEmpty() && toolkit::TrayCanBringBack(w->窗口); }));
   ClickIcon(1, 1, 1);
   EXPECT_TRUE(WaitUntil([&] { return w->窗口.Visible() && w->窗口.WindowState() == 0; }));
   EXPECT_EQ(codes, (std::vector<int>{1, 1, 1}));
+}
+
+namespace {
+
+// Panels as desktops have them at odd moments, each started before the window with the watcher's
+// options for it.
+class OddPanel : public DBusTray {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("TAZMEL_SNI_WATCHER") || std::getenv("TAZMEL_BENCH_TRAY_PID"))
+      GTEST_SKIP() << "runs in a bench of its own, without a tray";
+  }
+  void TearDown() override {
+    if (watcher_ > 0) kill(watcher_, SIGCONT);
+    for (pid_t other : others_) StopTray(other);
+    DBusTray::TearDown();
+  }
+  void MakeWindow() { Tray::SetUp(); }
+  bool Shown() { return !(item_ = Item()).isEmpty() && toolkit::TrayCanBringBack(w->窗口); }
+  static QString Owner() {
+    return QDBusConnection::sessionBus()
+        .interface()
+        ->serviceOwner("org.kde.StatusNotifierWatcher")
+        .value();
+  }
+  std::vector<pid_t> others_;
+};
+
+}  // namespace
+
+// A panel frozen while the program starts: the window comes at once, not after the bus gives up
+// on the panel, and the icon reaches the panel once it runs again.
+TEST_F(OddPanel, AFrozenPanelHoldsNeitherTheWindowNorTheIcon) {
+  ASSERT_NO_FATAL_FAILURE(StartArea());
+  kill(watcher_, SIGSTOP);
+  QElapsedTimer made;
+  made.start();
+  MakeWindow();
+  EXPECT_LT(made.elapsed(), 10000);  // the bus's own limit is 25 s
+  kill(watcher_, SIGCONT);
+  ASSERT_TRUE(WaitUntil([&] { return Shown(); }));
+  ClickIcon(1, 1, 1);
+  EXPECT_FALSE(w->窗口.Visible());
+}
+
+// The watcher is there first and its panel comes seconds later, as at a desktop's start: until
+// then a minimised window stays in the taskbar; then the icon is shown and takes the window.
+TEST_F(OddPanel, APanelThatComesAfterItsWatcherShowsTheIcon) {
+  ASSERT_NO_FATAL_FAILURE(StartArea({"--host-later"}));
+  MakeWindow();
+  ASSERT_TRUE(WaitUntil([&] { return !(item_ = Item()).isEmpty(); }));
+  Minimise(top);
+  ASSERT_TRUE(WaitUntil([&] { return w->窗口.WindowState() == 2; }));
+  QTest::qWait(500);
+  EXPECT_TRUE(w->窗口.Visible());
+  kill(watcher_, SIGUSR1);
+  ASSERT_TRUE(WaitUntil([&] { return Shown(); }));
+  ClickIcon(1, 1, 1);
+  ASSERT_TRUE(WaitUntil([&] { return w->窗口.Visible() && w->窗口.WindowState() == 0; }));
+  Minimise(top);
+  EXPECT_TRUE(WaitUntil([&] { return !w->窗口.Visible(); }));
+}
+
+// The panel quits while its watcher stays: the hidden window comes back by itself.
+TEST_F(OddPanel, APanelThatLeavesWhileItsWatcherStaysGivesTheWindowBack) {
+  ASSERT_NO_FATAL_FAILURE(StartArea());
+  MakeWindow();
+  ASSERT_TRUE(WaitUntil([&] { return Shown(); }));
+  ClickIcon(1, 1, 1);
+  ASSERT_FALSE(w->窗口.Visible());
+  kill(watcher_, SIGUSR2);
+  EXPECT_TRUE(WaitUntil([&] { return w->窗口.Visible(); }));
+}
+
+// Another watcher takes the name over, with no moment without an owner: it gets the icon.
+TEST_F(OddPanel, AWatcherThatTakesTheNameOverGetsTheIcon) {
+  ASSERT_NO_FATAL_FAILURE(StartArea({"--replaceable"}));
+  MakeWindow();
+  ASSERT_TRUE(WaitUntil([&] { return Shown(); }));
+  QString first = Owner();
+  others_.push_back(watcher_);
+  watcher_ = Start({std::getenv("TAZMEL_SNI_WATCHER"), "--replace", nullptr});
+  ASSERT_TRUE(WaitUntil([&] { return !Owner().isEmpty() && Owner() != first; }));
+  ASSERT_TRUE(WaitUntil([&] { return Shown(); }));
+  ClickIcon(1, 1, 1);
+  EXPECT_FALSE(w->窗口.Visible());
+}
+
+// A watcher that never answers the icon's registration: nothing shows the icon, so a minimised
+// window is never hidden where nothing could bring it back.
+TEST_F(OddPanel, AWatcherThatNeverAnswersLeavesAMinimisedWindowShown) {
+  ASSERT_NO_FATAL_FAILURE(StartArea({"--silent"}));
+  MakeWindow();
+  Minimise(top);
+  ASSERT_TRUE(WaitUntil([&] { return w->窗口.WindowState() == 2; }));
+  QTest::qWait(1500);
+  EXPECT_TRUE(w->窗口.Visible());
 }
