@@ -13,6 +13,8 @@ class X11WhereThereIsOne {
   ~X11WhereThereIsOne();
   X11WhereThereIsOne(const X11WhereThereIsOne&) = delete;
   X11WhereThereIsOne& operator=(const X11WhereThereIsOne&) = delete;
+  // The X server was asked for, with the Wayland display in reserve.
+  bool Chosen() const { return chosen_; }
 
  private:
   bool chosen_ = false;

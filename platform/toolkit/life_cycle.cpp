@@ -13,6 +13,7 @@
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -68,8 +69,15 @@ QtMessageHandler toolkit_messages = nullptr;
 
 // The toolkit ends the process on its own when it cannot reach a display (no X server, no
 // Wayland compositor, no platform plugin). While it is being made, its fatal message is ours.
+const toolkit::X11WhereThereIsOne* display_choice = nullptr;
+
 void FatalWhileMakingToolkit(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (type == QtFatalMsg) ReportFatalError(message.toStdString(), 0);
+  // An X server named but gone, where the session's Wayland display serves: nothing to report.
+  if (display_choice && display_choice->Chosen() && context.category &&
+      (!std::strcmp(context.category, "qt.qpa.xcb") ||
+       !std::strcmp(context.category, "qt.qpa.plugin")))
+    return;
   if (toolkit_messages) toolkit_messages(type, context, message);
 }
 
@@ -112,7 +120,9 @@ void PreparePlatform() {
     toolkit_messages = qInstallMessageHandler(FatalWhileMakingToolkit);
     {
       toolkit::X11WhereThereIsOne on_x11;
+      display_choice = &on_x11;
       state.application = std::make_unique<QApplication>(state.argc, state.argv);
+      display_choice = nullptr;
     }
     qInstallMessageHandler(toolkit_messages);
   }

@@ -406,6 +406,25 @@ def native(program, desktop, matrix):
     finally:
         player.stop()
         bench.close()
+    gone_x_server(program, matrix)
+
+
+def gone_x_server(program, matrix):
+    """DISPLAY names an X server that is not there (one that quit): the player shows its window on
+    Wayland all the same, and says nothing about the X server it did not find."""
+    bench = Bench(SONGS, store_music=True)
+    env = user_environment()
+    env.pop("XAUTHORITY", None)
+    env["DISPLAY"] = ":77"
+    player = start_player(program, bench, env, x_window=False)
+    try:
+        shown = wait_until(lambda: any(n.get("visible") for n in sway_nodes()) or not player.alive(), LIMIT, 0.2)
+        errors = player.errors().strip()
+        matrix.cell("X server gone: shown on Wayland, silently", shown and player.alive() and not errors,
+                    f"it said {errors[:400]!r}" if errors else "" if shown else "no window")
+    finally:
+        player.stop()
+        bench.close()
 
 
 def main(arguments):
