@@ -3,22 +3,18 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QMouseEvent>
 #include <QPixmap>
-#include <QPointer>
 #include <QSystemTrayIcon>
-#include <QWidget>
 #include <map>
 #include <memory>
 
 #include "platform/desktop/status_notifier_area.h"
 #include "platform/desktop/status_notifier_item.h"
 #include "platform/display_text.h"
-#include "platform/toolkit/events.h"
 #include "platform/toolkit/icon_file.h"
+#include "platform/toolkit/tray_clicks.h"
 
 namespace toolkit {
 namespace {
@@ -40,90 +36,6 @@ QIcon IconOf(const std::vector<QImage>& images) {
   return icon;
 }
 
-// Turns what Qt's tray icon sees into the window's reports: the left button released (1), a
-// double click (2), the right button released (3); presses, moves and the middle button report
-// nothing, and no menu opens.
-//
-// On X11 the icon is a small widget of Qt's own, made again whenever a notification area appears
-// (a tray started late or restarted). Qt tells of a click on the press, so the widget is learnt
-// from the first press that makes the icon report, and its mouse events are taken from then on:
-// they say when a button is released. A desktop's D-Bus tray has no widget; it tells of a click
-// once, and two within the double-click time make a double click.
-class TrayReporter : public QObject {
- public:
-  TrayReporter(QObject* parent, Window& window) : QObject(parent), window_(window) {
-    qApp->installEventFilter(this);
-  }
-
-  void Listen(QSystemTrayIcon* icon) {
-    connect(icon, &QSystemTrayIcon::activated, this, &TrayReporter::Activated);
-  }
-  // A click on the icon in a desktop's D-Bus area, told by its panel.
-  void AreaClicked(desktop::StatusNotifierItem::Click click) {
-    pressed_ = nullptr;
-    Activated(click == desktop::StatusNotifierItem::Click::Primary ? QSystemTrayIcon::Trigger
-                                                                   : QSystemTrayIcon::Context);
-  }
-
-  bool eventFilter(QObject* receiver, QEvent* e) override {
-    switch (e->type()) {
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::MouseButtonRelease:
-      case QEvent::ContextMenu:
-      case QEvent::Wheel:
-        break;
-      default:
-        return false;
-    }
-    if (receiver == icon_widget_) {
-      IconMouse(e);
-      return true;
-    }
-    // The icon's widget is a window of its own, never the program's.
-    if (receiver->isWidgetType() && static_cast<QWidget*>(receiver)->isWindow() && receiver != window_.Widget())
-      pressed_ = e->type() == QEvent::MouseButtonPress ? receiver : nullptr;
-    else if (e->type() == QEvent::MouseButtonRelease)
-      pressed_ = nullptr;
-    return false;
-  }
-
- private:
-  void IconMouse(QEvent* e) {
-    auto button = e->type() == QEvent::ContextMenu ? Qt::NoButton : static_cast<QMouseEvent*>(e)->button();
-    if (e->type() == QEvent::MouseButtonRelease && button == Qt::LeftButton) Deliver(window_.TrayEvent, 1);
-    if (e->type() == QEvent::MouseButtonRelease && button == Qt::RightButton) Deliver(window_.TrayEvent, 3);
-    if (e->type() == QEvent::MouseButtonDblClick && button == Qt::LeftButton) Deliver(window_.TrayEvent, 2);
-  }
-
-  void Activated(QSystemTrayIcon::ActivationReason reason) {
-    if (pressed_) {
-      // A press on a window of Qt's that is not yet known: the icon's new widget. Its release,
-      // now taken, makes the report.
-      icon_widget_ = pressed_;
-      pressed_ = nullptr;
-      return;
-    }
-    if (reason == QSystemTrayIcon::Context) return Deliver(window_.TrayEvent, 3);
-    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
-    // The second click of a double click reports 2, then 1 as its release would.
-    bool second = reason == QSystemTrayIcon::DoubleClick ||
-                  (last_click_.isValid() && last_click_.elapsed() <= QApplication::doubleClickInterval());
-    if (second) {
-      last_click_.invalidate();
-      Deliver(window_.TrayEvent, 2);
-    } else {
-      last_click_.start();
-    }
-    Deliver(window_.TrayEvent, 1);
-  }
-
-  Window& window_;
-  QPointer<QObject> icon_widget_;
-  QPointer<QObject> pressed_;  // the widget under a held button, while it is held
-  QElapsedTimer last_click_;
-};
-
 // A window's icon: Qt's own in an X11 tray, or an item of the program's in a desktop's D-Bus area.
 // Qt decides once for the whole program where its icons go, so an area that came after the first
 // icon would never be given one: the icon moves to such an area as soon as it comes, and stays
@@ -131,7 +43,7 @@ class TrayReporter : public QObject {
 class WindowTray : public QObject {
  public:
   WindowTray(Window& window, std::vector<QImage> images, const QString& tip)
-      : images_(std::move(images)), tip_(tip), reporter_(new TrayReporter(this, window)) {
+      : images_(std::move(images)), tip_(tip), clicks_(new TrayClicks(this, window)) {
     // Where a desktop has a watcher the icon goes to it, even before its panel comes. Qt is then
     // never asked to make an icon: it would wait on a frozen watcher for half a minute.
     if (desktop::StatusNotifierWatcherOnBus()) {
@@ -142,7 +54,7 @@ class WindowTray : public QObject {
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
       x11_ = std::make_unique<QSystemTrayIcon>(IconOf(images_));
       x11_->setToolTip(tip_);
-      reporter_->Listen(x11_.get());
+      clicks_->Listen(x11_.get());
       x11_->show();
     }
     area_coming_ = new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
@@ -171,7 +83,7 @@ class WindowTray : public QObject {
     if (item_) return;
     item_ =
         new desktop::StatusNotifierItem(QList<QImage>(images_.begin(), images_.end()), tip_, this);
-    connect(item_, &desktop::StatusNotifierItem::Clicked, reporter_, &TrayReporter::AreaClicked);
+    connect(item_, &desktop::StatusNotifierItem::Clicked, clicks_, &TrayClicks::AreaClicked);
     x11_.reset();
     if (area_coming_) area_coming_->deleteLater();
     area_coming_ = nullptr;
@@ -179,7 +91,7 @@ class WindowTray : public QObject {
 
   std::vector<QImage> images_;
   QString tip_;
-  TrayReporter* reporter_;
+  TrayClicks* clicks_;
   std::unique_ptr<QSystemTrayIcon> x11_;
   desktop::StatusNotifierItem* item_ = nullptr;
   QDBusServiceWatcher* area_coming_ = nullptr;
