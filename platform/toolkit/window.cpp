@@ -31,9 +31,9 @@ QString FinePicture(const QString& path) {
 }  // namespace
 
 WindowWidget::WindowWidget(Window& owner, const WindowTemplate& description)
-    : QWidget(nullptr,
-              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint),
       owner_(owner),
       outer_(description.outer_width, description.outer_height),
       content_(description.content_width, description.content_height),
@@ -91,8 +91,10 @@ void WindowWidget::paintEvent(QPaintEvent*) {
   QSize pixels = size() * ratio;
   if (background_.size() != pixels) {
     QImage original(ratio > 1 ? FinePicture(background_path_) : background_path_);
-    background_ = QPixmap::fromImage(
-        original.isNull() ? original : original.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    background_ =
+        QPixmap::fromImage(original.isNull() ? original
+                                             : original.scaled(pixels, Qt::IgnoreAspectRatio,
+                                                               Qt::SmoothTransformation));
     background_.setDevicePixelRatio(ratio);
   }
   QPainter painter(this);
@@ -150,7 +152,8 @@ void WindowWidget::NoticeMove() {
 
 void WindowWidget::FitFrame() {
   // Once the window manager has framed the window, the client area is what the fixed outer
-  // size leaves inside the frame, or what the controls need if that is more. The frame's top-left corner does not move.
+  // size leaves inside the frame, or what the controls need if that is more. The frame's top-left
+  // corner does not move.
   if (fitting_ || !isVisible()) return;
   QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
                  frameGeometry().right() - geometry().right(),

@@ -106,14 +106,19 @@ TEST_F(MainWindowLayout, ScreenReadersHearWhatEachControlIsFor) {
     QAccessible::Role role;
     const char* name;
   } expected[] = {
-      {"滑块条1", QAccessible::Slider, "播放进度"},    {"横向滚动条1", QAccessible::ScrollBar, "音量"},
-      {"列表框1", QAccessible::List, "歌曲列表"},      {"透明标签2", QAccessible::StaticText, "音量调节："},
-      {"透明标签_状态", QAccessible::StaticText, ""}, {"按钮_静音", QAccessible::Button, "静音"},
-      {"单选框_单曲循环播放", QAccessible::CheckBox, "单曲循环播放"}, {"标签1", QAccessible::Graphic, "进度条边框"},
+      {"滑块条1", QAccessible::Slider, "播放进度"},
+      {"横向滚动条1", QAccessible::ScrollBar, "音量"},
+      {"列表框1", QAccessible::List, "歌曲列表"},
+      {"透明标签2", QAccessible::StaticText, "音量调节："},
+      {"透明标签_状态", QAccessible::StaticText, ""},
+      {"按钮_静音", QAccessible::Button, "静音"},
+      {"单选框_单曲循环播放", QAccessible::CheckBox, "单曲循环播放"},
+      {"标签1", QAccessible::Graphic, "进度条边框"},
       {"标签4", QAccessible::Graphic, "进度条边框"},
   };
   for (const Expected& e : expected) {
-    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(WidgetOf(*window, e.control));
+    QAccessibleInterface* control =
+        QAccessible::queryAccessibleInterface(WidgetOf(*window, e.control));
     ASSERT_NE(control, nullptr) << e.control;
     EXPECT_EQ(control->role(), e.role) << e.control;
     EXPECT_EQ(control->text(QAccessible::Name), QString::fromUtf8(e.name)) << e.control;
@@ -123,11 +128,13 @@ TEST_F(MainWindowLayout, ScreenReadersHearWhatEachControlIsFor) {
     QAccessibleInterface* child = top->child(i);
     EXPECT_NE(child->role(), QAccessible::Client) << child->object()->objectName().toStdString();
     if (child->role() != QAccessible::StaticText)
-      EXPECT_FALSE(child->text(QAccessible::Name).isEmpty()) << child->object()->objectName().toStdString();
+      EXPECT_FALSE(child->text(QAccessible::Name).isEmpty())
+          << child->object()->objectName().toStdString();
   }
   // A caption written later is what the label is called from then on.
   window->Get<TransLabel>("透明标签_状态").SetCaption("列表循环播放：");
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(WidgetOf(*window, "透明标签_状态"))->text(QAccessible::Name),
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(WidgetOf(*window, "透明标签_状态"))
+                ->text(QAccessible::Name),
             QStringLiteral("列表循环播放："));
 }
 
