@@ -24,7 +24,8 @@ constexpr const char* kProgressFrame = "进度条边框";
 
 // Top of the stacking order first: each control lies above every control after it.
 // name, kind, left, top, width, height, text, visible, fill, font, range, checked, spoken
-// clang-format off: one control a row
+// One control a row.
+// clang-format off
 constexpr ControlTemplate kControls[] = {
     {"标签4", ControlKind::Label, 9, 4, 10, 28, "", true, kCap, kUiFont, {}, false, kProgressFrame},
     {"标签3", ControlKind::Label, 285, 4, 9, 28, "", true, kCap, kUiFont, {}, false, kProgressFrame},
