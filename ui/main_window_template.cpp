@@ -55,8 +55,16 @@ constexpr ControlTemplate kControls[] = {
 }  // namespace
 
 const toolkit::WindowTemplate& MainWindowTemplate() {
-  static const toolkit::WindowTemplate main_window{
-      "MainWindow", "欢迎使用Tazmelmp3播放器！", 452, 335, 445, 302, true, kControls,
-      ":/assets/background.jpg", ":/assets/tazmel.ico", nullptr};
+  static const toolkit::WindowTemplate main_window{"MainWindow",
+                                                   "欢迎使用Tazmelmp3播放器！",
+                                                   452,
+                                                   335,
+                                                   445,
+                                                   302,
+                                                   true,
+                                                   kControls,
+                                                   ":/assets/background.jpg",
+                                                   ":/assets/tazmel.ico",
+                                                   nullptr};
   return main_window;
 }
