@@ -55,16 +55,11 @@ constexpr ControlTemplate kControls[] = {
 }  // namespace
 
 const toolkit::WindowTemplate& MainWindowTemplate() {
-  static const toolkit::WindowTemplate main_window{"MainWindow",
-                                                   "欢迎使用Tazmelmp3播放器！",
-                                                   452,
-                                                   335,
-                                                   445,
-                                                   302,
-                                                   true,
-                                                   kControls,
-                                                   ":/assets/background.jpg",
-                                                   ":/assets/tazmel.ico",
-                                                   nullptr};
+  // name, caption, outer size, content size, visible, controls, background, icon, bindings
+  // clang-format off
+  static const toolkit::WindowTemplate main_window{
+      "MainWindow", "欢迎使用Tazmelmp3播放器！", 452, 335, 445, 302, true, kControls,
+      ":/assets/background.jpg", ":/assets/tazmel.ico", nullptr};
+  // clang-format on
   return main_window;
 }
