@@ -21,7 +21,7 @@ constexpr int kAnswerLimitMs = 5000;
 
 }  // namespace
 
-StatusNotifierItem::StatusNotifierItem(const QList<QImage>& images, const QString& tip,
+StatusNotifierItem::StatusNotifierItem(const std::vector<QImage>& images, const QString& tip,
                                        QObject* parent)
     : QObject(parent),
       images_(images),
@@ -41,10 +41,12 @@ StatusNotifierItem::StatusNotifierItem(const QList<QImage>& images, const QStrin
             registered_ = host_ = false;
             if (!owner.isEmpty()) RegisterWithArea();
           });
-  // The panel that shows the icons (the host) may come after the watcher, and go before it.
-  for (const char* change : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
-    bus.connect(kWatcher, kWatcherPath, kWatcher, QString::fromLatin1(change), this,
-                SLOT(HostChanged()));
+  // The panel that shows the icons (the host) may come after the watcher, and go before it. One
+  // that comes is told of the icon again, as some watchers keep no list without a host.
+  bus.connect(kWatcher, kWatcherPath, kWatcher, QStringLiteral("StatusNotifierHostRegistered"),
+              this, SLOT(RegisterWithArea()));
+  bus.connect(kWatcher, kWatcherPath, kWatcher, QStringLiteral("StatusNotifierHostUnregistered"),
+              this, SLOT(CheckHost()));
   retry_.setSingleShot(true);
   retry_.setInterval(kAnswerLimitMs);
   connect(&retry_, &QTimer::timeout, this, &StatusNotifierItem::RegisterWithArea);
@@ -57,7 +59,7 @@ StatusNotifierItem::~StatusNotifierItem() {
   bus.unregisterService(service_);
 }
 
-void StatusNotifierItem::SetLook(const QList<QImage>& images, const QString& tip) {
+void StatusNotifierItem::SetLook(const std::vector<QImage>& images, const QString& tip) {
   images_ = images;
   tip_ = tip;
   for (const char* name : {"NewIcon", "NewToolTip"}) {
@@ -89,27 +91,18 @@ void StatusNotifierItem::RegisterWithArea() {
     if (answer.type() == QDBusMessage::ErrorMessage &&
         answer.errorName() == QDBusError::errorString(QDBusError::NoReply))
       retry_.start();
-    if (registered_) HostChanged();
+    if (registered_) CheckHost();
   });
 }
 
-void StatusNotifierItem::HostChanged() {
+void StatusNotifierItem::CheckHost() {
   auto call = QDBusMessage::createMethodCall(kWatcher, kWatcherPath,
                                              QStringLiteral("org.freedesktop.DBus.Properties"),
                                              QStringLiteral("Get"));
   call << kWatcher << QStringLiteral("IsStatusNotifierHostRegistered");
   Ask(call, [this](const QDBusMessage& answer) {
-    bool had_host = host_;
     host_ = answer.type() == QDBusMessage::ReplyMessage &&
             answer.arguments().value(0).value<QDBusVariant>().variant().toBool();
-    // A host that comes after the icon was registered reads the watcher's list; one that comes
-    // again is told once more, as some watchers keep no list without a host.
-    if (host_ && !had_host && registered_) {
-      auto again = QDBusMessage::createMethodCall(kWatcher, kWatcherPath, kWatcher,
-                                                  QStringLiteral("RegisterStatusNotifierItem"));
-      again << service_;
-      QDBusConnection::sessionBus().send(again);
-    }
   });
 }
 

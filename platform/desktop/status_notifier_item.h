@@ -6,25 +6,23 @@
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QImage>
-#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <vector>
 
 namespace desktop {
 
 class StatusNotifierItem : public QObject {
   Q_OBJECT
  public:
-  StatusNotifierItem(const QList<QImage>& images, const QString& tip, QObject* parent);
+  StatusNotifierItem(const std::vector<QImage>& images, const QString& tip, QObject* parent);
   ~StatusNotifierItem() override;
 
-  void SetLook(const QList<QImage>& images, const QString& tip);
-  QList<QImage> Images() const { return images_; }
+  void SetLook(const std::vector<QImage>& images, const QString& tip);
+  const std::vector<QImage>& Images() const { return images_; }
   QString Tip() const { return tip_; }
-  // The bus name of the item's own, as the area lists it.
-  QString Service() const { return service_; }
   // A watcher has taken the icon and a panel (its host) is there to show it.
   bool AreaPresent() const { return registered_ && host_; }
 
@@ -34,13 +32,13 @@ class StatusNotifierItem : public QObject {
   void Clicked(desktop::StatusNotifierItem::Click click);
 
  private slots:
-  void HostChanged();
+  void RegisterWithArea();
+  void CheckHost();
 
  private:
-  void RegisterWithArea();
   void Ask(const QDBusMessage& call, std::function<void(const QDBusMessage&)> answered);
 
-  QList<QImage> images_;
+  std::vector<QImage> images_;
   QString tip_;
   QString service_;
   QDBusServiceWatcher area_;

@@ -9,7 +9,7 @@
 namespace desktop {
 namespace {
 
-ItemPixmaps Pixmaps(const QList<QImage>& images) {
+ItemPixmaps Pixmaps(const std::vector<QImage>& images) {
   ItemPixmaps pixmaps;
   for (const QImage& image : images) {
     QImage argb = image.convertToFormat(QImage::Format_ARGB32);

@@ -1,5 +1,6 @@
 #include "platform/toolkit/icon_file.h"
 
+#include <QPixmap>
 #include <cstring>
 
 namespace toolkit {
@@ -40,7 +41,8 @@ QImage ReadBitmap(std::string_view data) {
   if (image.isNull()) return {};
   bool any_alpha = false;
   for (int y = 0; y < height; ++y) {
-    const auto* src = reinterpret_cast<const uint8_t*>(data.data() + pixels_at + row * (height - 1 - y));
+    const auto* src =
+        reinterpret_cast<const uint8_t*>(data.data() + pixels_at + row * (height - 1 - y));
     auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < width; ++x) {
       QRgb pixel;
@@ -51,7 +53,8 @@ QImage ReadBitmap(std::string_view data) {
         pixel = qRgb(src[x * 3 + 2], src[x * 3 + 1], src[x * 3]);
       } else {
         int per_byte = 8 / bits;
-        int index = (src[x / per_byte] >> ((per_byte - 1 - x % per_byte) * bits)) & ((1 << bits) - 1);
+        int index =
+            (src[x / per_byte] >> ((per_byte - 1 - x % per_byte) * bits)) & ((1 << bits) - 1);
         if (static_cast<size_t>(index) >= palette_count) index = 0;
         const auto* entry = reinterpret_cast<const uint8_t*>(data.data() + palette_at + index * 4);
         pixel = qRgb(entry[2], entry[1], entry[0]);
@@ -63,8 +66,9 @@ QImage ReadBitmap(std::string_view data) {
   if (!any_alpha || bits != 32) {
     for (int y = 0; y < height; ++y) {
       auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
-      const auto* mask =
-          has_mask ? reinterpret_cast<const uint8_t*>(data.data() + mask_at + mask_row * (height - 1 - y)) : nullptr;
+      const auto* mask = has_mask ? reinterpret_cast<const uint8_t*>(data.data() + mask_at +
+                                                                     mask_row * (height - 1 - y))
+                                  : nullptr;
       for (int x = 0; x < width; ++x) {
         bool transparent = mask && (mask[x / 8] & (0x80 >> (x % 8)));
         dst[x] = transparent ? qRgba(0, 0, 0, 0) : (dst[x] | 0xff000000u);
@@ -108,7 +112,8 @@ QImage ReadIconImage(std::string_view bytes, const IconEntry& entry) {
   if (data.size() >= 8 && std::memcmp(data.data(), kPng, 8) == 0) {
     QImage png;
     if (entry.width > kLargestSide) return {};
-    png.loadFromData(reinterpret_cast<const uchar*>(data.data()), static_cast<int>(data.size()), "PNG");
+    png.loadFromData(reinterpret_cast<const uchar*>(data.data()), static_cast<int>(data.size()),
+                     "PNG");
     return png;
   }
   return ReadBitmap(data);
@@ -123,6 +128,12 @@ std::vector<QImage> ReadAllIconImages(std::string_view bytes) {
     }
   }
   return images;
+}
+
+QIcon IconOf(const std::vector<QImage>& images) {
+  QIcon icon;
+  for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
+  return icon;
 }
 
 }  // namespace toolkit

@@ -3,6 +3,7 @@
 // bad input yields no image, never a crash.
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <cstdint>
 #include <optional>
@@ -30,5 +31,8 @@ QImage ReadIconImage(std::string_view bytes, const IconEntry& entry);
 
 // Every entry's picture, for a window icon; broken entries are left out.
 std::vector<QImage> ReadAllIconImages(std::string_view bytes);
+
+// One icon of the pictures, each offered at its own size.
+QIcon IconOf(const std::vector<QImage>& images);
 
 }  // namespace toolkit

@@ -67,14 +67,15 @@ void PlatformCleanUp() {
 
 QtMessageHandler toolkit_messages = nullptr;
 
+bool wayland_in_reserve = false;  // while the toolkit is made with the X server asked for first
+
 // The toolkit ends the process on its own when it cannot reach a display (no X server, no
 // Wayland compositor, no platform plugin). While it is being made, its fatal message is ours.
-const toolkit::X11WhereThereIsOne* display_choice = nullptr;
 
 void FatalWhileMakingToolkit(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (type == QtFatalMsg) ReportFatalError(message.toStdString(), 0);
   // An X server named but gone, where the session's Wayland display serves: nothing to report.
-  if (display_choice && display_choice->Chosen() && context.category &&
+  if (wayland_in_reserve && context.category &&
       (!std::strcmp(context.category, "qt.qpa.xcb") ||
        !std::strcmp(context.category, "qt.qpa.plugin")))
     return;
@@ -120,9 +121,9 @@ void PreparePlatform() {
     toolkit_messages = qInstallMessageHandler(FatalWhileMakingToolkit);
     {
       toolkit::X11WhereThereIsOne on_x11;
-      display_choice = &on_x11;
+      wayland_in_reserve = on_x11.Chosen();
       state.application = std::make_unique<QApplication>(state.argc, state.argv);
-      display_choice = nullptr;
+      wayland_in_reserve = false;
     }
     qInstallMessageHandler(toolkit_messages);
   }

@@ -30,12 +30,6 @@ std::map<const Window*, std::unique_ptr<WindowTray>>& Icons() {
   return *icons;
 }
 
-QIcon IconOf(const std::vector<QImage>& images) {
-  QIcon icon;
-  for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
-  return icon;
-}
-
 // A window's icon: Qt's own in an X11 tray, or an item of the program's in a desktop's D-Bus area.
 // Qt decides once for the whole program where its icons go, so an area that came after the first
 // icon would never be given one: the icon moves to such an area as soon as it comes, and stays
@@ -66,7 +60,7 @@ class WindowTray : public QObject {
   void SetLook(std::vector<QImage> images, const QString& tip) {
     images_ = std::move(images);
     tip_ = tip;
-    if (item_) item_->SetLook(QList<QImage>(images_.begin(), images_.end()), tip_);
+    if (item_) item_->SetLook(images_, tip_);
     if (x11_) {
       x11_->setIcon(IconOf(images_));
       x11_->setToolTip(tip_);
@@ -81,8 +75,7 @@ class WindowTray : public QObject {
  private:
   void MoveToArea() {
     if (item_) return;
-    item_ =
-        new desktop::StatusNotifierItem(QList<QImage>(images_.begin(), images_.end()), tip_, this);
+    item_ = new desktop::StatusNotifierItem(images_, tip_, this);
     connect(item_, &desktop::StatusNotifierItem::Clicked, clicks_, &TrayClicks::AreaClicked);
     x11_.reset();
     if (area_coming_) area_coming_->deleteLater();

@@ -44,10 +44,7 @@ WindowWidget::WindowWidget(Window& owner, const WindowTemplate& description)
   QFile icon_file(QString::fromUtf8(description.icon));
   if (icon_file.open(QIODevice::ReadOnly)) {
     QByteArray bytes = icon_file.readAll();
-    QIcon icon;
-    for (const QImage& image : ReadAllIconImages(std::string_view(bytes.constData(), bytes.size())))
-      icon.addPixmap(QPixmap::fromImage(image));
-    setWindowIcon(icon);
+    setWindowIcon(IconOf(ReadAllIconImages(std::string_view(bytes.constData(), bytes.size()))));
   }
   setFixedSize(outer_);  // until the window manager tells its frame
   CentreOnScreen();

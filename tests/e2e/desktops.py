@@ -30,6 +30,7 @@ zwlr_virtual_pointer_v1 protocol, as no X server sees the window.
 The player's QT_QPA_PLATFORM is left unset: the suite tests what a user gets.
 Usage (inside scripts/headless-bench --desktop D --no-tray --no-sound):
   desktops.py PROGRAM [--native]"""
+import contextlib
 import json
 import os
 import subprocess
@@ -373,18 +374,30 @@ def cells(program, desktop, matrix, tray, bench):
         player.stop()
 
 
+@contextlib.contextmanager
+def wayland_player(program, display=None):
+    """The player started with no X server to reach: DISPLAY unset, or naming `display`, where no
+    server is. Yields it, and whether its window is shown in sway's tree."""
+    bench = Bench(SONGS, store_music=True)
+    env = user_environment()
+    for name in ("DISPLAY", "XAUTHORITY"):
+        env.pop(name, None)
+    if display:
+        env["DISPLAY"] = display
+    player = start_player(program, bench, env, x_window=False)
+    try:
+        yield player, wait_until(lambda: any(n.get("visible") for n in sway_nodes()) or not player.alive(), LIMIT, 0.2)
+    finally:
+        player.stop()
+        bench.close()
+
+
 def native(program, desktop, matrix):
     """The player with no X display at all, on sway: a native Wayland window that plays."""
     if desktop != "sway":
         matrix.skip("native Wayland", "needs sway's tree to find the window")
         return
-    bench = Bench(SONGS, store_music=True)
-    env = user_environment()
-    for name in ("DISPLAY", "XAUTHORITY"):
-        env.pop(name, None)
-    player = start_player(program, bench, env, x_window=False)
-    try:
-        shown = wait_until(lambda: any(n.get("visible") for n in sway_nodes()) or not player.alive(), LIMIT, 0.2)
+    with wayland_player(program) as (player, shown):
         nodes = sway_nodes()
         native_window = shown and nodes and nodes[0].get("shell") == "xdg_shell"
         errors = player.errors().strip()
@@ -394,37 +407,20 @@ def native(program, desktop, matrix):
                     + (f"; it said {errors[:400]!r}" if errors else ""))
         if not native_window:
             matrix.cell("native Wayland: sound", False, "no window to click")
-            return
-        rect, inner = nodes[0]["rect"], nodes[0]["window_rect"]
-        pointer = WaylandPointer(*SCREEN)
-        try:
-            ok, tones = hears_first_song(
-                lambda: pointer.click(rect["x"] + inner["x"] + FIRST_ROW[0], rect["y"] + inner["y"] + FIRST_ROW[1]))
-        finally:
-            pointer.close()
-        matrix.cell("native Wayland: sound", ok, f"heard {tones}")
-    finally:
-        player.stop()
-        bench.close()
-    gone_x_server(program, matrix)
-
-
-def gone_x_server(program, matrix):
-    """DISPLAY names an X server that is not there (one that quit): the player shows its window on
-    Wayland all the same, and says nothing about the X server it did not find."""
-    bench = Bench(SONGS, store_music=True)
-    env = user_environment()
-    env.pop("XAUTHORITY", None)
-    env["DISPLAY"] = ":77"
-    player = start_player(program, bench, env, x_window=False)
-    try:
-        shown = wait_until(lambda: any(n.get("visible") for n in sway_nodes()) or not player.alive(), LIMIT, 0.2)
+        else:
+            rect, inner = nodes[0]["rect"], nodes[0]["window_rect"]
+            pointer = WaylandPointer(*SCREEN)
+            try:
+                ok, tones = hears_first_song(lambda: pointer.click(rect["x"] + inner["x"] + FIRST_ROW[0],
+                                                                   rect["y"] + inner["y"] + FIRST_ROW[1]))
+            finally:
+                pointer.close()
+            matrix.cell("native Wayland: sound", ok, f"heard {tones}")
+    # An X server named that quit: the window goes to Wayland all the same, without a word about it.
+    with wayland_player(program, display=":77") as (player, shown):
         errors = player.errors().strip()
         matrix.cell("X server gone: shown on Wayland, silently", shown and player.alive() and not errors,
                     f"it said {errors[:400]!r}" if errors else "" if shown else "no window")
-    finally:
-        player.stop()
-        bench.close()
 
 
 def main(arguments):

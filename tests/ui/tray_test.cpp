@@ -203,7 +203,7 @@ TEST(TrayIcon, AnIconIsMadeOnlyFromIconFileBytes) {
 }
 
 std::string ProgramIcon() {
-  Q_INIT_RESOURCE(assets);
+  EnsureApplication();  // which loads the program's resources
   QFile file(":/assets/tazmel.ico");
   return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
 }
