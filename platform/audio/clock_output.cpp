@@ -1,5 +1,7 @@
-// The silent output: keeps time as a sound card would, with a buffer of the same length as the
-// server's, so that progress reports and the end of a song come at their real moments.
+// The silent output: keeps time as a sound card would, with a buffer as long as the server's, so
+// that progress reports and the end of a song come at their real moments. It takes sound in
+// pieces of a second and sleeps in between, as the server's stream does.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -9,23 +11,32 @@
 namespace audio {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr auto kBuffer = std::chrono::milliseconds(200);  // written ahead of what is "heard"
+using Clock = AudioOutput::Clock;
+using Seconds = std::chrono::duration<double>;
+// Written ahead of what is "heard": as little as lets it sleep a piece at a time, since what it
+// holds is skipped when the server comes back.
+constexpr Seconds kBuffer{1.0};
+constexpr Seconds kPiece{1.0};  // taken at a time
 
 class ClockOutput : public AudioOutput {
  public:
-  explicit ClockOutput(PcmFormat format)
-      : bytes_per_second_(static_cast<double>(format.rate) * std::max(1, format.channels) * 2) {}
+  ClockOutput(PcmFormat format, uint64_t unheard)
+      : bytes_per_second_(std::max(1.0, format.BytesPerSecond())),
+        written_(unheard / bytes_per_second_) {}
 
-  Outcome Write(const uint8_t*, size_t length) override {
+  Outcome Write(const uint8_t*, size_t length, const Listener& listener) override {
     std::unique_lock lock(mutex_);
-    written_ += std::chrono::duration<double>(length / bytes_per_second_);
-    return WaitUntilHeard(lock, kBuffer);
+    written_ += Seconds(length / bytes_per_second_);
+    return WaitUntilHeard(lock, kBuffer, listener);
   }
 
-  Outcome Drain() override {
+  Outcome Drain(const Listener& listener) override {
     std::unique_lock lock(mutex_);
-    return WaitUntilHeard(lock, std::chrono::duration<double>(0));
+    return WaitUntilHeard(lock, Seconds(0), listener);
+  }
+
+  size_t BatchBytes() const override {
+    return static_cast<size_t>(kPiece.count() * bytes_per_second_);
   }
 
   void SetPaused(bool paused) override {
@@ -49,29 +60,40 @@ class ClockOutput : public AudioOutput {
     last_ = now;
   }
 
-  Outcome WaitUntilHeard(std::unique_lock<std::mutex>& lock, std::chrono::duration<double> ahead) {
+  Outcome WaitUntilHeard(std::unique_lock<std::mutex>& lock, Seconds ahead,
+                         const Listener& listener) {
     for (;;) {
       if (stopped_) return Outcome::kStopped;
       Advance();
+      auto heard = std::min(heard_, written_);
+      auto told_again = listener(static_cast<uint64_t>(heard.count() * bytes_per_second_), paused_);
       auto behind = written_ - ahead - heard_;
-      if (behind <= std::chrono::duration<double>(0)) return Outcome::kDone;
-      if (paused_)
-        changed_.wait(lock);
-      else
-        changed_.wait_for(lock, behind);
+      if (behind <= Seconds(0)) return Outcome::kDone;
+      if (paused_) {
+        if (told_again == Clock::time_point::max())
+          changed_.wait(lock);
+        else
+          changed_.wait_until(lock, told_again);
+      } else {
+        changed_.wait_until(
+            lock,
+            std::min(told_again, last_ + std::chrono::duration_cast<Clock::duration>(behind)));
+      }
     }
   }
 
   const double bytes_per_second_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::chrono::duration<double> written_{0}, heard_{0};
+  Seconds written_, heard_{0};
   Clock::time_point last_ = Clock::now();
   bool paused_ = false, stopped_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> OpenClockOutput(PcmFormat format) { return std::make_unique<ClockOutput>(format); }
+std::unique_ptr<AudioOutput> OpenClockOutput(PcmFormat format, uint64_t unheard) {
+  return std::make_unique<ClockOutput>(format, unheard);
+}
 
 }  // namespace audio

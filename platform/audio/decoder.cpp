@@ -11,7 +11,10 @@ struct Decoder::Handle {
   }
 };
 
-Decoder::Decoder() : handle_(std::make_unique<Handle>()) { Open(); }
+Decoder::Decoder(bool from_the_start)
+    : handle_(std::make_unique<Handle>()), from_the_start_(from_the_start) {
+  Open();
+}
 Decoder::~Decoder() = default;
 
 void Decoder::Open() {
@@ -21,8 +24,9 @@ void Decoder::Open() {
   mpg123_handle* mh = handle_->mh;
   if (!mh) return;
   mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-  // Playback may begin in the middle of a song: no encoder-delay trimming by frame numbers.
-  mpg123_param(mh, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
+  // The encoder's silence is trimmed by frame numbers, which only hold from the first frame on;
+  // after a hard error the numbers start again, so the trimming is not done again.
+  mpg123_param(mh, from_the_start_ ? MPG123_ADD_FLAGS : MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
   mpg123_param(mh, MPG123_RESYNC_LIMIT, -1, 0);
   mpg123_format_none(mh);
   const long* rates = nullptr;
@@ -58,6 +62,7 @@ Decoder::Result Decoder::NextFrame(const uint8_t** samples, size_t* bytes) {
     }
     if (rc == MPG123_NEED_MORE || rc == MPG123_DONE) return Result::kNeedMore;
     // A hard error: start a fresh decoder; what is fed next resyncs on the next frame.
+    from_the_start_ = false;
     Open();
     return Result::kNeedMore;
   }

@@ -12,11 +12,16 @@ struct PcmFormat {
   long rate = 0;
   int channels = 0;
   bool operator==(const PcmFormat&) const = default;
+  // 16-bit samples.
+  double BytesPerSecond() const { return static_cast<double>(rate) * channels * 2; }
 };
 
 class Decoder {
  public:
-  Decoder();
+  // `from_the_start`: what is fed begins with the song's first frame, whose encoder header (if
+  // any) tells how much silence the encoder added before and after the sound; that silence is
+  // left out. A song fed from its middle is decoded whole.
+  explicit Decoder(bool from_the_start = false);
   ~Decoder();
   Decoder(const Decoder&) = delete;
   Decoder& operator=(const Decoder&) = delete;
@@ -34,6 +39,7 @@ class Decoder {
   struct Handle;
   std::unique_ptr<Handle> handle_;
   PcmFormat format_;
+  bool from_the_start_;
 };
 
 }  // namespace audio

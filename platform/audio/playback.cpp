@@ -59,7 +59,10 @@ Playback::Playback(std::shared_ptr<SongOpening> opening, int start, std::functio
     : opening_(std::move(opening)),
       start_(std::clamp(start, 0, 100)),
       report_(std::move(report)),
-      unopened_(std::move(unopened)) {
+      unopened_(std::move(unopened)),
+      reports_([this](int value) {
+        if (!stop_) report_(value);
+      }) {
   FirstWriteTime() = -1;
   thread_ = std::thread([this] {
     Run();
@@ -117,6 +120,12 @@ bool Playback::EndedSilent() {
 }
 
 void Playback::SetOutput(std::unique_ptr<AudioOutput> output) {
+  reports_.SendAll();
+  written_ = heard_ = 0;
+  Swap(std::move(output));
+}
+
+void Playback::Swap(std::unique_ptr<AudioOutput> output) {
   std::shared_ptr<AudioOutput> old;
   std::lock_guard lock(mutex_);
   old = std::move(output_);
@@ -129,6 +138,8 @@ bool Playback::Play(const uint8_t* samples, size_t bytes, PcmFormat format) {
   if (!output_ || !(format == format_)) {
     // A new song, or its rate or channels changed: what was written is heard out first.
     if (output_ && Finish() == false) return false;
+    reports_.SendAll();
+    written_ = heard_ = 0;  // all of it was heard
     format_ = format;
     std::unique_ptr<AudioOutput> output = OpenServerOutput(format);
     on_clock_ = false;
@@ -151,8 +162,10 @@ bool Playback::Play(const uint8_t* samples, size_t bytes, PcmFormat format) {
       std::lock_guard lock(mutex_);
       output = output_;
     }
-    switch (output->Write(samples, bytes)) {
+    switch (output->Write(samples, bytes,
+                          [this](auto heard, bool paused) { return Heard(heard, paused); })) {
       case AudioOutput::Outcome::kDone:
+        written_ += bytes;
         if (!made_sound_) {
           std::lock_guard lock(mutex_);
           made_sound_ = true;
@@ -172,8 +185,21 @@ bool Playback::Play(const uint8_t* samples, size_t bytes, PcmFormat format) {
   }
 }
 
+AudioOutput::Clock::time_point Playback::Heard(std::optional<uint64_t> heard, bool paused) {
+  if (heard) heard_ = std::max(heard_, *heard);
+  // Early by up to one piece of the output: the report goes with the write before its sound.
+  // output_ is read without the lock: only this thread changes it, and the output calls here
+  // with its own lock held, which Pause takes after ours.
+  return reports_.SendHeard(heard, output_ ? output_->BatchBytes() : 0, paused,
+                            format_.BytesPerSecond());
+}
+
 void Playback::UseClock() {
-  SetOutput(OpenClockOutput(format_));
+  uint64_t unheard = written_ > heard_ ? written_ - heard_ : 0;
+  reports_.Carry(heard_);
+  written_ = unheard;
+  heard_ = 0;
+  Swap(OpenClockOutput(format_, unheard));
   on_clock_ = true;
   next_server_try_ = std::chrono::steady_clock::now() + kServerRetryEvery;
 }
@@ -186,7 +212,7 @@ bool Playback::Finish() {
       output = output_;
     }
     if (!output) return true;
-    switch (output->Drain()) {
+    switch (output->Drain([this](auto heard, bool paused) { return Heard(heard, paused); })) {
       case AudioOutput::Outcome::kDone:
         return true;
       case AudioOutput::Outcome::kStopped:
@@ -219,12 +245,25 @@ void Playback::Run() {
       std::lock_guard lock(mutex_);
       started_at_end_ = true;
     }
-    Decoder decoder;
+    Decoder decoder(offset == layout->first_frame);
     std::vector<uint8_t> chunk(kChunk);
+    // Decoded sound is written in the pieces the output asks for; the first frame goes out alone,
+    // so that the sound starts at once.
+    std::vector<uint8_t> batch;
+    PcmFormat batch_format;
+    size_t want = 1;
+    auto write_batch = [&] {
+      bool written = batch.empty() || Play(batch.data(), batch.size(), batch_format);
+      batch.clear();
+      want = output_ ? std::max<size_t>(1, output_->BatchBytes())
+                     : 1;  // only this thread changes output_
+      return written;
+    };
     int last = -1;
     for (;;) {
       int value = static_cast<int>(std::min<uint64_t>(99, counted * 100 / layout->total_frames));
-      if (value != last && !stop_) report_(value);
+      // Due once the frame about to be decoded is heard.
+      if (value != last) reports_.Add(written_ + batch.size(), value);
       last = value;
       const uint8_t* samples = nullptr;
       size_t bytes = 0;
@@ -242,11 +281,17 @@ void Playback::Run() {
         without_frame += n;
         decoder.Feed(chunk.data(), n);
       }
-      if (!more) break;
+      if (!more || stop_) break;
       ++counted;
-      if (!Play(samples, bytes, decoder.Format())) return;
+      if (!(decoder.Format() == batch_format) && !write_batch()) return;
+      batch_format = decoder.Format();
+      batch.insert(batch.end(), samples, samples + bytes);
+      // No more than the output asks for at a time, so that one piece is one write.
+      if (batch.size() + bytes > want && !write_batch()) return;
     }
+    if (!write_batch()) return;
     if (stop_ || !Finish()) return;
+    reports_.SendAll();
   }
   // The song is over and heard out; a file without MPEG audio gets here at once.
   {

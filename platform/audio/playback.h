@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/audio/audio_output.h"
+#include "platform/audio/heard_reports.h"
 #include "platform/audio/song_file.h"
 
 namespace audio {
@@ -44,10 +45,17 @@ class Playback {
   // Writes decoded sound to the current output, falling back to the silent clock for the rest
   // of the song if the server fails. false: the playback was ended.
   bool Play(const uint8_t* samples, size_t bytes, PcmFormat format);
+  // Waits until what was written has been heard. false: the playback was ended.
   bool Finish();
-  // The silent clock in place of the server, which is tried again now and then.
+  // Told by the output, while it waits, what has been heard: sends the reports that are due.
+  AudioOutput::Clock::time_point Heard(std::optional<uint64_t> heard, bool paused);
+  // The silent clock in place of the server, which is tried again now and then. What the
+  // server took but did not play goes on the clock first.
   void UseClock();
+  // A new output, of a new song or format or after the server came back: what the old one held
+  // is not heard.
   void SetOutput(std::unique_ptr<AudioOutput> output);
+  void Swap(std::unique_ptr<AudioOutput> output);
 
   const std::shared_ptr<SongOpening> opening_;
   int fd_ = -1;  // the playback thread's once it has taken the open file
@@ -60,7 +68,11 @@ class Playback {
   State state_ = State::kPlaying;
   std::shared_ptr<AudioOutput> output_;
   PcmFormat format_;
-  // Playback thread only: on the clock since the server failed, and when to try it again.
+  // Playback thread only: reports waiting for their sound, bytes written to the current output
+  // and heard of them as far as it told, on the clock since the server failed, and when to try it
+  // again.
+  HeardReports reports_;
+  uint64_t written_ = 0, heard_ = 0;
   bool on_clock_ = false;
   std::chrono::steady_clock::time_point next_server_try_;
   bool opened_ = true;       // false: the file could not be opened

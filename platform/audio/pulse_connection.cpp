@@ -3,13 +3,7 @@
 namespace audio {
 namespace {
 
-void Wake(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata) {
-  pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0);
-}
-
-void ContextChanged(pa_context*, void* userdata) {
-  pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0);
-}
+void ContextChanged(pa_context*, void*) { PulseConnection::Instance().Signal(); }
 
 }  // namespace
 
@@ -34,18 +28,35 @@ void PulseConnection::Lock() {
 
 void PulseConnection::Unlock() { pa_threaded_mainloop_unlock(loop_); }
 
-void PulseConnection::Signal() { pa_threaded_mainloop_signal(loop_, 0); }
+void PulseConnection::Signal() {
+  {
+    std::lock_guard lock(wake_mutex_);
+    ++signals_;
+  }
+  wake_.notify_all();
+}
 
 bool PulseConnection::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  if (done()) return true;
-  pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
-  struct timeval deadline;
-  pa_timeval_add(pa_gettimeofday(&deadline), static_cast<pa_usec_t>(limit.count()) * 1000);
-  pa_time_event* alarm = api->time_new(api, &deadline, Wake, loop_);
-  pa_usec_t end = pa_timeval_load(&deadline);
-  struct timeval now;
-  while (!done() && pa_timeval_load(pa_gettimeofday(&now)) < end) pa_threaded_mainloop_wait(loop_);
-  api->time_free(alarm);
+  return WaitUntil(done, std::chrono::steady_clock::now() + limit);
+}
+
+bool PulseConnection::WaitUntil(const std::function<bool()>& done,
+                                std::chrono::steady_clock::time_point deadline) {
+  while (!done()) {
+    std::unique_lock lock(wake_mutex_);
+    // Read with the main loop's lock held: a Signal from now on is seen.
+    uint64_t seen = signals_;
+    Unlock();
+    auto signalled = [&] { return signals_ != seen; };
+    bool woken = true;
+    if (deadline == std::chrono::steady_clock::time_point::max())
+      wake_.wait(lock, signalled);
+    else
+      woken = wake_.wait_until(lock, deadline, signalled);
+    lock.unlock();
+    Lock();
+    if (!woken) break;
+  }
   return done();
 }
 
@@ -73,7 +84,7 @@ void PulseConnection::Connect() {
   context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "TazmelMP3播放器", properties);
   pa_proplist_free(properties);
   if (!context_) return;
-  pa_context_set_state_callback(context_, ContextChanged, loop_);
+  pa_context_set_state_callback(context_, ContextChanged, nullptr);
   // Never start a server of our own: no server means silence.
   if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) Disconnect();
 }

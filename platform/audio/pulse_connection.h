@@ -6,6 +6,8 @@
 #include <pulse/pulseaudio.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 
@@ -23,8 +25,10 @@ class PulseConnection {
   // waits on it again, and no caller ever drops one another is waiting on. Call with the lock
   // held.
   pa_context* Context(std::chrono::milliseconds limit = std::chrono::milliseconds(1000));
-  // Waits (lock held) until `done` holds or `limit` has passed; yields `done()`.
+  // Waits (lock held) until `done` holds or `limit` has passed, or until `deadline`; yields
+  // `done()`. The waiter sleeps until a Signal or its time: no tick wakes it meanwhile.
   bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+  bool WaitUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline);
   // Wakes every waiter (lock held).
   void Signal();
   // Disconnects and stops the main loop.
@@ -37,6 +41,11 @@ class PulseConnection {
   std::mutex making_;  // guards the making and the end of loop_
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
+  // Waiters sleep on their own condition rather than the main loop's, so that a wait can end at
+  // a time of its own without a timer on the main loop. Counted under wake_mutex_.
+  std::mutex wake_mutex_;
+  std::condition_variable wake_;
+  uint64_t signals_ = 0;
 };
 
 // Holds the main loop's lock for a scope.

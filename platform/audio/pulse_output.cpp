@@ -1,6 +1,10 @@
 // A playback stream on the sound server. Pausing corks it; a server that goes away or stops
 // taking sound makes Write and Drain report a failure instead of blocking.
-#include <atomic>
+//
+// The stream holds a few seconds and asks for a second of sound at a time, so that a song costs
+// the program one wake-up of each thread per second; pause still silences it at once (the server
+// stops taking from a corked stream), and the sound starts as soon as one frame is written.
+#include <algorithm>
 
 #include "platform/audio/audio_output.h"
 #include "platform/audio/pulse_connection.h"
@@ -8,11 +12,19 @@
 namespace audio {
 namespace {
 
+using Clock = AudioOutput::Clock;
+
 constexpr auto kStallLimit = std::chrono::milliseconds(3000);  // an uncorked stream taking nothing
-constexpr auto kTick = std::chrono::milliseconds(100);
-constexpr pa_usec_t kLatency = 200 * 1000;  // microseconds of sound buffered ahead
-constexpr pa_usec_t kStartAfter = 50 * 1000;  // sound starts once this much is buffered
-constexpr pa_usec_t kRequest = 50 * 1000;     // the server asks for sound in pieces this long
+constexpr pa_usec_t kLatency = 3000 * 1000;   // microseconds from a write to its sound, at most
+constexpr pa_usec_t kStartAfter = 20 * 1000;  // sound starts once this much is buffered: one frame
+constexpr pa_usec_t kRequest = 1000 * 1000;   // the server asks for sound in pieces this long
+// The server is asked where the stream is after the first write and after a pause, then at
+// these intervals.
+constexpr auto kFirstAskAgain = std::chrono::milliseconds(200);
+constexpr auto kAskAgain = std::chrono::seconds(10);
+// While the server's clock is not known yet (just after a pause), heard sound is looked at again
+// this soon.
+constexpr auto kUnknownHeardRetry = std::chrono::milliseconds(50);
 
 void StreamChanged(pa_stream*, void*) { PulseConnection::Instance().Signal(); }
 
@@ -46,60 +58,90 @@ void Drained(pa_stream*, int, void* flag) {
   PulseConnection::Instance().Signal();
 }
 
+// Asks the server where the stream is; in between, the library reckons it from the clock.
+void AskWhereHeard(pa_stream* stream) {
+  if (pa_operation* op = pa_stream_update_timing_info(stream, nullptr, nullptr))
+    pa_operation_unref(op);
+}
+
 class PulseOutput : public AudioOutput {
  public:
-  explicit PulseOutput(pa_stream* stream) : stream_(stream) {}
+  explicit PulseOutput(pa_stream* stream) : stream_(stream) {
+    const pa_buffer_attr* buffer = pa_stream_get_buffer_attr(stream);
+    batch_ = buffer && buffer->minreq > 0 && buffer->minreq != static_cast<uint32_t>(-1)
+                 ? buffer->minreq
+                 : 0;
+    // What the stream takes in the time of its whole buffer: the longest a drain may rightly take.
+    if (buffer && buffer->tlength != static_cast<uint32_t>(-1))
+      drain_limit_ += std::chrono::microseconds(
+          pa_bytes_to_usec(buffer->tlength, pa_stream_get_sample_spec(stream)));
+    else
+      drain_limit_ += std::chrono::microseconds(kLatency);
+  }
 
   ~PulseOutput() override {
     PulseLock lock;
     CloseStream(stream_);
   }
 
-  Outcome Write(const uint8_t* bytes, size_t length) override {
+  Outcome Write(const uint8_t* bytes, size_t length, const Listener& listener) override {
     PulseLock lock;
-    auto& server = PulseConnection::Instance();
-    auto waited = std::chrono::milliseconds(0);
+    Clock::time_point full_since = Clock::time_point::max();
     while (length > 0) {
       if (stopped_) return Outcome::kStopped;
       if (pa_stream_get_state(stream_) != PA_STREAM_READY) return Outcome::kFailed;
       size_t room = pa_stream_writable_size(stream_);
       if (room == static_cast<size_t>(-1)) return Outcome::kFailed;
-      if (room == 0) {
-        server.WaitUntil([&] { return stopped_ || pa_stream_writable_size(stream_) != 0 ||
-                                      pa_stream_get_state(stream_) != PA_STREAM_READY; },
-                         kTick);
-        waited = paused_ ? std::chrono::milliseconds(0) : waited + kTick;
-        if (waited >= kStallLimit) return Outcome::kFailed;
+      // A piece goes in one write once there is room for it: one wake of the server's thread.
+      if (room < std::min(length, batch_)) {
+        // A paused stream rightly takes nothing: its stall is counted from the resume.
+        auto now = Clock::now();
+        if (paused_)
+          full_since = Clock::time_point::max();
+        else if (full_since == Clock::time_point::max())
+          full_since = now;
+        else if (now - full_since >= kStallLimit)
+          return Outcome::kFailed;
+        auto until = paused_ ? Clock::time_point::max() : full_since + kStallLimit;
+        WaitForChange(std::min(until, Tell(listener)),
+                      [&] { return pa_stream_writable_size(stream_) >= std::min(length, batch_); });
         continue;
       }
-      waited = std::chrono::milliseconds(0);
       size_t n = std::min(room, length);
       if (pa_stream_write(stream_, bytes, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) return Outcome::kFailed;
       bytes += n;
       length -= n;
+      full_since = Clock::time_point::max();
     }
+    // Once the sound has started the library reckons what is heard from its own clock; the
+    // server is asked again only now and then, against drift.
+    if (Clock::now() >= next_ask_) {
+      AskWhereHeard(stream_);
+      next_ask_ = Clock::now() + (next_ask_ == Clock::time_point() ? kFirstAskAgain : kAskAgain);
+    }
+    Tell(listener);
     return Outcome::kDone;
   }
 
-  Outcome Drain() override {
+  Outcome Drain(const Listener& listener) override {
     PulseLock lock;
-    auto& server = PulseConnection::Instance();
     bool drained = false;
     pa_operation* operation = pa_stream_drain(stream_, Drained, &drained);
     if (!operation) return Outcome::kFailed;
-    auto waited = std::chrono::milliseconds(0);
     Outcome outcome = Outcome::kDone;
+    Clock::time_point since = Clock::now();
     while (!drained) {
       if (stopped_) {
         outcome = Outcome::kStopped;
         break;
       }
-      if (pa_stream_get_state(stream_) != PA_STREAM_READY || waited >= kStallLimit) {
+      if (paused_) since = Clock::now();
+      if (pa_stream_get_state(stream_) != PA_STREAM_READY || Clock::now() - since >= drain_limit_) {
         outcome = Outcome::kFailed;
         break;
       }
-      server.WaitUntil([&] { return drained || stopped_; }, kTick);
-      waited = paused_ ? std::chrono::milliseconds(0) : waited + kTick;
+      auto until = paused_ ? Clock::time_point::max() : since + drain_limit_;
+      WaitForChange(std::min(until, Tell(listener)), [&] { return drained; });
     }
     // The callback must not outlive `drained`.
     pa_operation_cancel(operation);
@@ -107,12 +149,16 @@ class PulseOutput : public AudioOutput {
     return outcome;
   }
 
+  size_t BatchBytes() const override { return batch_; }
+
   void SetPaused(bool paused) override {
     PulseLock lock;
     paused_ = paused;
     if (pa_stream_get_state(stream_) == PA_STREAM_READY) {
       if (pa_operation* op = pa_stream_cork(stream_, paused ? 1 : 0, nullptr, nullptr)) pa_operation_unref(op);
+      AskWhereHeard(stream_);
     }
+    ++changes_;
     PulseConnection::Instance().Signal();
   }
 
@@ -123,8 +169,37 @@ class PulseOutput : public AudioOutput {
   }
 
  private:
+  // Lock held. Tells the listener what has been heard; yields when to tell it again.
+  Clock::time_point Tell(const Listener& listener) {
+    pa_usec_t usec = 0;
+    std::optional<uint64_t> heard;
+    if (pa_stream_get_time(stream_, &usec) == 0)
+      heard = pa_usec_to_bytes(usec, pa_stream_get_sample_spec(stream_));
+    Clock::time_point again = listener(heard, paused_);
+    if (!heard && !paused_) again = std::min(again, Clock::now() + kUnknownHeardRetry);
+    return again;
+  }
+
+  // Lock held. Sleeps until `ready` holds, the stream changes state, it is paused, resumed or
+  // stopped, or `until`.
+  template <typename Ready>
+  void WaitForChange(Clock::time_point until, Ready ready) {
+    const uint64_t changes = changes_;
+    PulseConnection::Instance().WaitUntil(
+        [&] {
+          return ready() || stopped_ || changes_ != changes ||
+                 pa_stream_get_state(stream_) != PA_STREAM_READY;
+        },
+        until);
+  }
+
   pa_stream* stream_;
-  bool paused_ = false, stopped_ = false;  // under the main loop's lock
+  size_t batch_ = 0;
+  std::chrono::steady_clock::duration drain_limit_ = kStallLimit;
+  // Under the main loop's lock.
+  bool paused_ = false, stopped_ = false;
+  uint64_t changes_ = 0;
+  Clock::time_point next_ask_;  // playback thread only
 };
 
 }  // namespace
@@ -143,7 +218,8 @@ std::unique_ptr<AudioOutput> OpenServerOutput(PcmFormat format, std::chrono::mil
   pa_buffer_attr buffer{static_cast<uint32_t>(-1), static_cast<uint32_t>(pa_usec_to_bytes(kLatency, &sample_format)),
                         static_cast<uint32_t>(pa_usec_to_bytes(kStartAfter, &sample_format)),
                         static_cast<uint32_t>(pa_usec_to_bytes(kRequest, &sample_format)), static_cast<uint32_t>(-1)};
-  auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);
+  auto flags =
+      static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING);
   bool ready = pa_stream_connect_playback(stream, nullptr, &buffer, flags, nullptr, nullptr) == 0 &&
                server.WaitUntil(
                    [stream] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; }, limit) &&

@@ -45,17 +45,23 @@ SinkRecorder::~SinkRecorder() {
 }
 
 std::vector<int16_t> SinkRecorder::Stop() {
-  std::vector<int16_t> samples;
-  if (pid_ <= 0) return samples;
+  if (pid_ <= 0) return {};
   kill(pid_, SIGINT);
   waitpid(pid_, nullptr, 0);
   pid_ = -1;
+  std::vector<int16_t> samples = SoFar();
+  std::remove(file_.c_str());
+  return samples;
+}
+
+std::vector<int16_t> SinkRecorder::SoFar() const {
+  std::vector<int16_t> samples;
   std::ifstream in(file_, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   samples.resize(bytes.size() / 2);
   for (size_t i = 0; i < samples.size(); ++i)
-    samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
-  std::remove(file_.c_str());
+    samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                      static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
   return samples;
 }
 

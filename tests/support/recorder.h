@@ -17,6 +17,8 @@ class SinkRecorder {
   bool Started() const { return pid_ > 0; }
   // Stops and yields everything recorded.
   std::vector<int16_t> Stop();
+  // What has been recorded so far, recording on.
+  std::vector<int16_t> SoFar() const;
 
  private:
   pid_t pid_ = -1;

@@ -17,6 +17,8 @@ using namespace testing_support;
 
 namespace {
 
+constexpr size_t Ms(int ms) { return static_cast<size_t>(ms) * kRecordRate / 1000; }
+
 class Sound : public testing::Test {
  protected:
   void SetUp() override {
@@ -24,8 +26,17 @@ class Sound : public testing::Test {
     window = BuildMainWindow();
     label().Feedback = [this](int value, int) { reached = value; };
   }
-  // The null sink starts late and keeps a loose pace, so waits follow the song's own reports.
+  // The null sink starts late and keeps a loose pace, so waits follow the song's own reports,
   void WaitForReport(int value) { ASSERT_TRUE(WaitUntil([&] { return reached >= value; })) << value; }
+  // or what has been heard: the reports may run ahead of the sound. Stops `recorder` once it holds
+  // `ms` of sound after the first; yields what it holds.
+  static std::vector<int16_t> RecordSound(SinkRecorder& recorder, int ms) {
+    EXPECT_TRUE(WaitUntil([&] {
+      std::vector<int16_t> sound = recorder.SoFar();
+      return FirstSound(sound) + Ms(ms) < sound.size();
+    })) << "no sound";
+    return recorder.Stop();
+  }
   int reached = -1;
   void TearDown() override {
     if (window) PlayFile("", label());
@@ -34,8 +45,6 @@ class Sound : public testing::Test {
   std::unique_ptr<toolkit::Window> window;
   TempFolder folder;
 };
-
-constexpr size_t Ms(int ms) { return static_cast<size_t>(ms) * kRecordRate / 1000; }
 
 // What pactl prints, against the bench's server.
 std::string Pactl(const std::string& arguments) {
@@ -92,9 +101,7 @@ TEST_F(Sound, AStartAtFiftyPercentPlaysTheMiddleOfTheSong) {
   std::string song = MakeSong(folder / "rising.mp3", rising);
   SinkRecorder recorder;
   PlayFile(song, 50, label());
-  WaitForReport(54);
-  QTest::qWait(300);
-  std::vector<int16_t> samples = recorder.Stop();
+  std::vector<int16_t> samples = RecordSound(recorder, 200);
   size_t onset = FirstSound(samples);
   ASSERT_LT(onset, samples.size());
   EXPECT_NEAR(Frequency(samples, onset + Ms(30), onset + Ms(170)), 800.0, 12.0);
@@ -104,8 +111,7 @@ TEST_F(Sound, PauseIsSilentAndResumeSoundsAgain) {
   std::string song = MakeSong(folder / "long.mp3", Song{4.0, 44100, 2, [](double) { return 523.0; }, "-b 128"});
   SinkRecorder playing;
   PlayFile(song, label());
-  WaitForReport(25);
-  std::vector<int16_t> before_pause = playing.Stop();
+  std::vector<int16_t> before_pause = RecordSound(playing, 200);
   ASSERT_LT(FirstSound(before_pause), before_pause.size()) << "no sound before the pause";
   PausePlayback();
   QTest::qWait(200);
@@ -115,10 +121,8 @@ TEST_F(Sound, PauseIsSilentAndResumeSoundsAgain) {
   std::vector<int16_t> silence = paused.Stop();
   EXPECT_LT(Loudness(silence, 0, silence.size()), 50.0);
   SinkRecorder resumed;
-  int before = reached;
   ResumePlayback();
-  WaitForReport(before + 15);
-  std::vector<int16_t> sound = resumed.Stop();
+  std::vector<int16_t> sound = RecordSound(resumed, 300);
   size_t onset = FirstSound(sound);
   ASSERT_LT(onset, sound.size());
   EXPECT_NEAR(Frequency(sound, onset + Ms(20), onset + Ms(300)), 523.0, 6.0);
