@@ -39,9 +39,12 @@ class FileSource : public ByteSource {
 };
 
 constexpr size_t kChunk = 16 * 1024;
-// While a song goes on silently, the server is looked for this often, each time for no longer
-// than kServerRetryLimit: the clock keeps the song's time meanwhile.
-constexpr auto kServerRetryEvery = std::chrono::milliseconds(500);
+// While a song goes on silently, the server is looked for after kServerRetryFirst, then twice as
+// long after each try that finds none, up to kServerRetryMost (a try makes a whole new
+// connection), each time for no longer than kServerRetryLimit: the clock keeps the song's time
+// meanwhile.
+constexpr auto kServerRetryFirst = std::chrono::milliseconds(500);
+constexpr auto kServerRetryMost = std::chrono::milliseconds(4000);
 constexpr auto kServerRetryLimit = std::chrono::milliseconds(100);
 // Past this much data without a frame the song is over: what follows (zeros of a sparse file,
 // junk, a tag) is no sound, and searching all of it for a frame would only burn time.
@@ -153,7 +156,9 @@ bool Playback::Play(const uint8_t* samples, size_t bytes, PcmFormat format) {
       SetOutput(std::move(output));
       on_clock_ = false;
     } else {
-      next_server_try_ = std::chrono::steady_clock::now() + kServerRetryEvery;
+      server_retry_every_ =
+          std::min<std::chrono::steady_clock::duration>(2 * server_retry_every_, kServerRetryMost);
+      next_server_try_ = std::chrono::steady_clock::now() + server_retry_every_;
     }
   }
   for (;;) {
@@ -201,7 +206,8 @@ void Playback::UseClock() {
   heard_ = 0;
   Swap(OpenClockOutput(format_, unheard));
   on_clock_ = true;
-  next_server_try_ = std::chrono::steady_clock::now() + kServerRetryEvery;
+  server_retry_every_ = kServerRetryFirst;
+  next_server_try_ = std::chrono::steady_clock::now() + server_retry_every_;
 }
 
 bool Playback::Finish() {

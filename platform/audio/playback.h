@@ -75,6 +75,7 @@ class Playback {
   uint64_t written_ = 0, heard_ = 0;
   bool on_clock_ = false;
   std::chrono::steady_clock::time_point next_server_try_;
+  std::chrono::steady_clock::duration server_retry_every_{};
   bool opened_ = true;       // false: the file could not be opened
   bool made_sound_ = false;  // some decoded sound was written
   bool started_at_end_ = false;  // nothing was left to play

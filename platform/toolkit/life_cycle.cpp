@@ -21,6 +21,7 @@
 #include "platform/toolkit/display_choice.h"
 #include "platform/toolkit/events.h"
 #include "platform/toolkit/life_cycle_private.h"
+#include "platform/toolkit/toolkit_environment.h"
 #include "platform/toolkit/visual_style.h"
 #include "platform/toolkit/widgets.h"
 #include "platform/toolkit/window.h"
@@ -121,6 +122,7 @@ void PreparePlatform() {
     toolkit_messages = qInstallMessageHandler(FatalWhileMakingToolkit);
     {
       toolkit::X11WhereThereIsOne on_x11;
+      toolkit::ToolkitEnvironment settings;
       wayland_in_reserve = on_x11.Chosen();
       state.application = std::make_unique<QApplication>(state.argc, state.argv);
       wayland_in_reserve = false;
