@@ -67,8 +67,12 @@ Text TransLabel::Caption() const {
 
 void TransLabel::SetCaption(std::string_view text) {
   auto* label = static_cast<TransLabelWidget*>(Widget());
-  label->caption = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-  label->setAccessibleName(DisplayText(text).remove(QRegularExpression(QStringLiteral("&(?!&)"))));
+  QByteArray caption(text.data(), static_cast<qsizetype>(text.size()));
+  // The same text again, as the status line gets at every progress report, changes nothing.
+  if (caption == label->caption) return;
+  label->caption = caption;
+  static const QRegularExpression kMnemonic(QStringLiteral("&(?!&)"));
+  label->setAccessibleName(DisplayText(text).remove(kMnemonic));
   // Not opaque: Qt repaints the window and the controls beneath before the new text.
   label->update();
 }
