@@ -58,10 +58,11 @@ class Tracks : public testing::Test {
     QTest::mousePress(w->滑块条1.Widget(), Qt::LeftButton, {}, QPoint(x, 16));
     QTest::mouseRelease(w->滑块条1.Widget(), Qt::LeftButton, {}, QPoint(x, 16));
   }
-  // Reports that a playback had sent before it was ended may still arrive: let them, then forget.
+  // Ends the playback: once its thread is gone every report it sent is queued. Lets them
+  // arrive, then forgets them.
   void Settle() {
+    PlayFile("", w->标签1);
     QCoreApplication::sendPostedEvents();
-    QTest::qWait(60);
     reports.clear();
   }
   // Some report within [low, high] arrives.
@@ -239,9 +240,10 @@ TEST_F(Tracks, RepeatOneReadsTheFolderAgainAndRestartsTheSong) {
 
 TEST_F(Tracks, AModeChangedDuringASongDecidesAtItsEnd) {
   Select(2);
-  ASSERT_TRUE(WaitUntil([&] { return !reports.empty(); }));
+  // At once: the song's end is handled on this thread, so it cannot come before the change.
   Click(w->单选框_列表循环播放);
   ASSERT_TRUE(WaitForEnds(1));
+  EXPECT_LT(reports.front(), 100) << "the song played";
   EXPECT_EQ(w->透明标签_状态.Caption(), "当前播放模式为：列表循环播放");
   EXPECT_EQ(w->列表框1.CurrentSelection(), 0);
   ASSERT_TRUE(WaitUntil([&] { return reports.back() < 100; }));  // looped: item 0 plays
@@ -329,7 +331,9 @@ TEST_F(Tracks, ADragRestartsTheSongAtEveryStep) {
   QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(180, 16));
   EXPECT_GE(restarts, 4);  // every step, and the release
   int at = slider->value();
-  Settle();
+  // The earlier restarts' reports may still arrive; the last restart plays on from `at`.
+  QCoreApplication::sendPostedEvents();
+  reports.clear();
   EXPECT_TRUE(ReportBetween(at - 4, at + 4)) << at;
 }
 
