@@ -319,8 +319,10 @@ def main():
         print()
         print_threads("after start", starts[-1][2])
         print_threads("while playing", plays[-1][2])
-        print("Private pages are this process's own; shared pages (libraries, fonts, the locale archive) are")
-        print("also mapped by other processes yet count fully in this process's VmRSS.")
+        print("Private pages are mapped by this process alone; shared pages (libraries, fonts, the locale")
+        print("archive) are mapped by other processes too, yet count fully in this process's VmRSS. The split")
+        print("follows what else runs at that moment (another Qt program maps the same Qt pages); each cell is")
+        print("the median of its own, so a row's private and shared need not add up to its resident size.")
         if DETAIL:
             for label, snap in (("after start", starts[-1]), ("while playing", plays[-1])):
                 print(f"\nevery mapped file, {label} (KiB resident):")
