@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "platform/files/program_directory.h"
+#include "platform/memory/heap.h"
 #include "platform/toolkit/display_choice.h"
 #include "platform/toolkit/events.h"
+#include "platform/toolkit/idle_memory_release.h"
 #include "platform/toolkit/life_cycle_private.h"
 #include "platform/toolkit/toolkit_environment.h"
 #include "platform/toolkit/visual_style.h"
@@ -117,6 +119,7 @@ void PreparePlatform() {
   signal(SIGXFSZ, SIG_IGN);
   PlatformState& state = State();
   if (!QApplication::instance()) {
+    memory::KeepHeapSmall();  // before the toolkit starts its threads
     // Widgets are drawn by Qt itself, whatever desktop theme is installed.
     QApplication::setStyle(QStringLiteral("Fusion"));
     toolkit_messages = qInstallMessageHandler(FatalWhileMakingToolkit);
@@ -179,6 +182,7 @@ void RunMessageLoop() {
   PlatformState& state = State();
   state.loop_started = true;
   if (!StartupWindow()) return;
+  toolkit::ReleaseMemoryWhenIdle();
   QApplication::exec();
 }
 

@@ -21,6 +21,7 @@ QVariant SongListModel::data(const QModelIndex& index, int role) const {
 int SongListModel::Append(std::string_view bytes) {
   int row = static_cast<int>(rows_.size());
   if (row == std::numeric_limits<int>::max()) return -1;
+  if (bytes.size() > std::numeric_limits<uint32_t>::max() - bytes_.size()) return -1;
   // Room first, growing geometrically, so that the view is told of a row only once it fits.
   try {
     if (rows_.size() == rows_.capacity()) rows_.reserve(std::max<size_t>(64, rows_.capacity() * 2));
@@ -30,7 +31,7 @@ int SongListModel::Append(std::string_view bytes) {
     return -1;
   }
   beginInsertRows(QModelIndex(), row, row);
-  rows_.push_back({bytes_.size(), bytes.size(), -1});
+  rows_.push_back({static_cast<uint32_t>(bytes_.size()), -1});
   bytes_.append(bytes);
   endInsertRows();
   return row;
@@ -38,7 +39,11 @@ int SongListModel::Append(std::string_view bytes) {
 
 std::string_view SongListModel::Bytes(int row) const {
   if (!Has(row)) return {};
-  return std::string_view(bytes_).substr(rows_[row].offset, rows_[row].length);
+  return std::string_view(bytes_).substr(rows_[row].offset, End(row) - rows_[row].offset);
+}
+
+size_t SongListModel::End(int row) const {
+  return static_cast<size_t>(row) + 1 < rows_.size() ? rows_[row + 1].offset : bytes_.size();
 }
 
 std::string_view SongListModel::Folder(int row) const {

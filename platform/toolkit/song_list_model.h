@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,12 +26,13 @@ class SongListModel : public QAbstractListModel {
   void SetFolder(int row, std::string_view folder);
 
  private:
+  // Eight bytes a song: a row's bytes end where the next row's begin.
   struct Row {
-    size_t offset;
-    size_t length;
-    int folder;  // into folders_, -1 for none
+    uint32_t offset;  // into bytes_, which therefore stays below 4 GiB
+    int32_t folder;   // into folders_, -1 for none
   };
   bool Has(int row) const { return row >= 0 && static_cast<size_t>(row) < rows_.size(); }
+  size_t End(int row) const;
 
   std::string bytes_;
   std::vector<Row> rows_;

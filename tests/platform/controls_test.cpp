@@ -86,6 +86,28 @@ TEST_F(Controls, ListKeepsItemsInOrderWithTheirBytes) {
   EXPECT_EQ(list().CurrentSelection(), -1);  // adding selects nothing
 }
 
+TEST_F(Controls, ListKeepsEachItemsOwnLengthAndFolder) {
+  std::string long_name(300, 'n');
+  EXPECT_EQ(list().AddItem("a.mp3"), 0);
+  EXPECT_EQ(list().AddItem(""), 1);
+  EXPECT_EQ(list().AddItem(long_name), 2);
+  EXPECT_EQ(list().AddItem(""), 3);
+  list().SetItemFolder(0, "/one");
+  list().SetItemFolder(2, "/two");
+  list().SetItemFolder(3, "/one");
+  EXPECT_EQ(list().ItemText(0), "a.mp3");
+  EXPECT_EQ(list().ItemText(1), "");
+  EXPECT_EQ(list().ItemText(2), long_name);
+  EXPECT_EQ(list().ItemText(3), "");
+  EXPECT_EQ(list().ItemFolder(0), "/one");
+  EXPECT_EQ(list().ItemFolder(1), "");
+  EXPECT_EQ(list().ItemFolder(2), "/two");
+  EXPECT_EQ(list().ItemFolder(3), "/one");
+  EXPECT_EQ(list().AddItem("b.mp3"), 4);  // the last item's end moves on
+  EXPECT_EQ(list().ItemText(3), "");
+  EXPECT_EQ(list().ItemText(4), "b.mp3");
+}
+
 TEST_F(Controls, ListRaisesItemSelectedForTheUsersClicksAndKeys) {
   for (auto name : {"a.mp3", "b.mp3", "c.mp3"}) list().AddItem(name);
   std::vector<int> seen;
