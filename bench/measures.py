@@ -281,8 +281,7 @@ class Player:
         self.call("Previous")
 
     def play_in_order(self, loop=False):
-        """Plays the gap songs once, in order, from the first."""
-        self.remember(self.lab.gaps)
+        """Plays the list it remembers (the gap songs) in order, from the first."""
         if self.start():
             self.play_first()
             return True
@@ -328,7 +327,6 @@ class Ours(Player):
         self.call("Next")  # from no selection, the first song
 
     def play_in_order(self, loop=False):
-        self.remember(self.lab.gaps)
         if not self.start():
             return False
         if loop:
@@ -604,6 +602,7 @@ def gap_run(player, loop):
     LOOP_TRANSITIONS songs have followed one another. A transition that leaves no quiet run of 2
     samples or more is a gap of 0."""
     song = GAP_SONG_SECONDS * RATE
+    player.remember(player.lab.gaps)  # before listening: Audacious and Qmmp are started for it
     with Monitor(player.lab, GAP_LEVEL, 2) as monitor:
         if not player.play_in_order(loop):
             player.stop()
@@ -656,11 +655,11 @@ def song_gaps(player, figures, loop):
     log(f"  gaps {'loop list' if loop else 'in order'} (ms): {[round(g, 2) for g in gaps]}")
 
 
-def measure(player):
+def measure(player, starts):
     figures = {}
     log(f"== {player.label}  (load average {load_average():.2f})")
     player.remember(player.lab.library)
-    shown, rss = player.timed_starts(STARTS)
+    shown, rss = player.timed_starts(starts)
     figures["start"], figures["rss_start"] = median(shown), median(rss)
     log(f"  start to window, {SONGS} songs (ms): {[round(s, 1) for s in shown]}; "
         f"resident 2 s after (MB): {[round(r, 1) for r in rss]}")
@@ -691,13 +690,13 @@ ROWS = [(f"start to window shown, {SONGS:,}-song list", "start", "ms", 1),
         ("song-to-song gap, loop list", "gap_loop", "ms", 1)]
 
 
-def table(players, results, calibration, loads):
+def table(players, results, calibration, loads, starts):
     cpu = sh("grep -m1 'model name' /proc/cpuinfo").split(":")[-1].strip()
     server = "PipeWire" if os.environ.get("TAZMEL_E2E_SOUND") == "pipewire" else "PulseAudio"
     peer = "best peer" if len(players) > 2 else players[1].label.split()[0]
     log(f"\nMeasured {time.strftime('%Y-%m-%d')} on {cpu}, {os.cpu_count()} cores; headless bench (Xvfb, openbox, "
         f"{server} null sink); load average (1 min) seen: {loads}; medians of {REPEATS} intervals of "
-        f"{PLAY_SECONDS} s playing and {PAUSE_SECONDS} s paused, {SELECTIONS} selections, {STARTS} starts"
+        f"{PLAY_SECONDS} s playing and {PAUSE_SECONDS} s paused, {SELECTIONS} selections, {starts} starts"
         f"{'; QUICK RUN' if QUICK else ''}; lower is better. Monitor clock {calibration} ms (included in "
         f"'heard').\n")
     log(f"| measure | {' | '.join(p.label for p in players)} | ours / {peer} |")
@@ -715,8 +714,9 @@ def table(players, results, calibration, loads):
         log(f"| {label} | {' | '.join(shown)} | {ratio} |")
 
 
-def run(build, kinds):
+def run(build, kinds, starts=None):
     """Measures each player in turn (never two at once) and prints the table."""
+    starts = starts or STARTS
     lab = Lab(build)
     try:
         calibration = lab.calibrate()
@@ -724,8 +724,8 @@ def run(build, kinds):
         players = [kind(lab) for kind in kinds]
         results = {}
         for p in players:
-            results[p.key] = measure(p) if not ONLY or p.key in ONLY else {}
+            results[p.key] = measure(p, starts) if not ONLY or p.key in ONLY else {}
         loads = ", ".join(f"{p.key} {results[p.key]['load']:.2f}" for p in players if "load" in results[p.key])
-        table(players, results, calibration.replace("calibration: ", ""), loads)
+        table(players, results, calibration.replace("calibration: ", ""), loads, starts)
     finally:
         lab.close()
