@@ -628,6 +628,10 @@ def gap_run(player, loop):
                 sounding_ms = now_ms() - first_ms - sum(gaps()) * 1000 / RATE
                 return sounding_ms >= (LOOP_TRANSITIONS + 0.5) * GAP_SONG_SECONDS * 1000
             wait_until(heard_enough, (LOOP_TRANSITIONS + 2) * GAP_SONG_SECONDS * 3)
+            if player.status() != "Playing":
+                log(f"  loop list: stopped before {LOOP_TRANSITIONS} transitions ({player.status()!r})")
+                player.stop()
+                return []
             player.pause()
             wait_until(lambda: monitor.ends and monitor.ends[-1][1] > first_frame, 10)
         else:
@@ -642,7 +646,7 @@ def gap_run(player, loop):
             return []
         sounding = monitor.ends[-1][1] - first_frame - sum(found)
         transitions = int(sounding / song) if loop else round(sounding / song) - 1
-    if len(found) > transitions:
+    if len(found) > transitions or (not loop and transitions != GAP_SONGS - 1):
         log(f"  {len(found)} silences for {transitions} transitions: {found} samples")
     return [frames * 1000 / RATE for frames in found] + [0.0] * max(0, transitions - len(found))
 
