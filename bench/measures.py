@@ -209,7 +209,7 @@ class Player:
     """One player with a home of its own, so that no setting of one run leaks into another.
     Commands go through MPRIS (the same D-Bus call for all), unless a player has none."""
     key = label = mpris = None
-    windowed = True  # has a window whose start can be timed
+    note = ""  # how it was driven, where that differs from the others
 
     def __init__(self, lab):
         self.lab = lab
@@ -302,7 +302,8 @@ class Player:
 
 class Ours(Player):
     key, label, mpris = "tazmel", "TazmelMP3播放器", "tazmel_mp3"
-    loop_list = True  # has the loop-list mode measured apart
+    note = ("gaps in order with 列表顺序播放 (checked at start), loop list after a click on 列表循环播放; "
+            "no sound server: PULSE_SERVER at a socket nobody listens on.")
 
     def __init__(self, lab):
         super().__init__(lab)
@@ -340,7 +341,9 @@ class Mpg123(Player):
     """mpg123 -o pulse, driven in its remote mode through a FIFO (it has no MPRIS): LOAD plays a
     file, PAUSE pauses, SILENCE keeps it from reporting each frame."""
     key, label = "mpg123", "mpg123 1.31"
-    windowed = False
+    note = ("no window and no MPRIS: remote mode (-R) through a FIFO, a selection is LOAD FILE, a pause PAUSE; "
+            "its start holds the long list through LOADLIST -1 (listed, not played); the gaps are "
+            "`mpg123 -o pulse` with the files in a row.")
 
     def __init__(self, lab):
         super().__init__(lab)
@@ -436,7 +439,8 @@ class Mpv(Player):
     name: the empty configuration folder keeps Debian's /etc/mpv/scripts out). Started paused on
     its playlist; MPRIS Play plays it."""
     key, label, mpris = "mpv", "mpv 0.35", "mpv"
-    windowed = False
+    note = ("--no-video --audio-display=no --no-terminal, an empty configuration and mpv-mpris; started paused "
+            "on an M3U playlist (the long list: its first song loaded), MPRIS Play plays it.")
     SCRIPT = "/usr/lib/mpv-mpris/mpris.so"
 
     def command(self):
@@ -467,6 +471,7 @@ class Mpv(Player):
 
 class Audacious(Player):
     key, label, mpris = "audacious", "Audacious 4.2", "audacious"
+    note = "its own saved playlist (the folder added once with -e); a fresh configuration."
 
     def command(self):
         return ["audacious"]
@@ -487,6 +492,7 @@ class Audacious(Player):
 
 class Qmmp(Player):
     key, label, mpris = "qmmp", "Qmmp 1.6", "qmmp"
+    note = "its own saved playlist; a fresh configuration with its MPRIS plugin on and dithering off."
 
     def command(self):
         return ["qmmp"]
@@ -661,7 +667,8 @@ def song_gaps(player, figures, loop):
 
 def measure(player, starts):
     figures = {}
-    log(f"== {player.label}  (load average {load_average():.2f})")
+    load = load_average()
+    log(f"== {player.label}  (load average {load:.2f})")
     player.remember(player.lab.library)
     shown, rss = player.timed_starts(starts)
     figures["start"], figures["rss_start"] = median(shown), median(rss)
@@ -674,8 +681,8 @@ def measure(player, starts):
     song_gaps(player, figures, loop=False)
     if isinstance(player, Ours):
         song_gaps(player, figures, loop=True)
-    figures["load"] = load_average()
-    log(f"  (load average {figures['load']:.2f})")
+    figures["load"] = (load, load_average())
+    log(f"  (load average {figures['load'][1]:.2f})")
     return figures
 
 
@@ -716,6 +723,10 @@ def table(players, results, calibration, loads, starts):
             ratio = f"{values[0] / best:.2f}" if best > 0 else ("1.00" if values[0] == 0 else "∞")
         shown = [f"{v:.{places}f} {unit}" if v is not None else "-" for v in values]
         log(f"| {label} | {' | '.join(shown)} | {ratio} |")
+    log("")
+    for p in players:
+        if p.note and results[p.key]:
+            log(f"{p.label}: {p.note}")
 
 
 def run(build, kinds, starts=None):
@@ -729,7 +740,8 @@ def run(build, kinds, starts=None):
         results = {}
         for p in players:
             results[p.key] = measure(p, starts) if not ONLY or p.key in ONLY else {}
-        loads = ", ".join(f"{p.key} {results[p.key]['load']:.2f}" for p in players if "load" in results[p.key])
+        loads = ", ".join(f"{p.key} {results[p.key]['load'][0]:.2f} to {results[p.key]['load'][1]:.2f}"
+                          for p in players if "load" in results[p.key])
         table(players, results, calibration.replace("calibration: ", ""), loads, starts)
     finally:
         lab.close()
