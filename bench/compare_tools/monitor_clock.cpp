@@ -17,7 +17,12 @@
 // under a millisecond on an idle machine) and early by at most the sink's render-ahead (a
 // fragment or so, a few ms). --calibrate measures the sum of these against a click whose write
 // time is known: this tool writes it itself, through a stream of its own with a small buffer that
-// had run empty, so that the click is the next thing the sink mixes.
+// had run empty, so that the click is the next thing the sink mixes. On the headless bench
+// (PulseAudio 16 null sink, 3 ms fragments) it reads about -1 ms, from -2.6 to +3 ms with a load
+// of 2 on two cores: the estimate is about a millisecond early (the null sink renders a little
+// ahead of its own clock), and a sound's figure is good to a couple of milliseconds. Players that
+// write into an empty stream agree: mpg123's first loud write (first_sound_probe) is "heard"
+// 0.3 to 0.5 ms before it was written.
 //
 // Usage: monitor_clock SOURCE LEVEL QUIET_FRAMES [FRAGMENT_MS]
 //        monitor_clock --calibrate SOURCE SINK CLICKS [FRAGMENT_MS]
