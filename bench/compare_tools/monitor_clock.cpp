@@ -22,7 +22,8 @@
 // of 2 on two cores: the estimate is about a millisecond early (the null sink renders a little
 // ahead of its own clock), and a sound's figure is good to a couple of milliseconds. Players that
 // write into an empty stream agree: mpg123's first loud write (first_sound_probe) is "heard"
-// 0.3 to 0.5 ms before it was written.
+// 0.3 to 0.5 ms before it was written. On PipeWire (TAZMEL_E2E_SOUND=pipewire) it reads about
+// +6 ms (3.6 to 9.2): there the sink's graph runs in larger steps.
 //
 // Usage: monitor_clock SOURCE LEVEL QUIET_FRAMES [FRAGMENT_MS]
 //        monitor_clock --calibrate SOURCE SINK CLICKS [FRAGMENT_MS]
