@@ -24,15 +24,18 @@ class ClockOutput : public AudioOutput {
       : bytes_per_second_(std::max(1.0, format.BytesPerSecond())),
         written_(unheard / bytes_per_second_) {}
 
+  // Returns once a piece has been heard at the latest, even while sound taken over from a failed
+  // server is still ahead: the playback looks for the server between writes.
   Outcome Write(const uint8_t*, size_t length, const Listener& listener) override {
     std::unique_lock lock(mutex_);
     written_ += Seconds(length / bytes_per_second_);
-    return WaitUntilHeard(lock, kBuffer, listener);
+    Advance();
+    return WaitUntilHeard(lock, kBuffer, heard_ + kPiece, listener);
   }
 
   Outcome Drain(const Listener& listener) override {
     std::unique_lock lock(mutex_);
-    return WaitUntilHeard(lock, Seconds(0), listener);
+    return WaitUntilHeard(lock, Seconds(0), written_, listener);
   }
 
   size_t BatchBytes() const override {
@@ -60,14 +63,15 @@ class ClockOutput : public AudioOutput {
     last_ = now;
   }
 
-  Outcome WaitUntilHeard(std::unique_lock<std::mutex>& lock, Seconds ahead,
+  // Waits until no more than `ahead` is left to be heard, or `enough` has been heard.
+  Outcome WaitUntilHeard(std::unique_lock<std::mutex>& lock, Seconds ahead, Seconds enough,
                          const Listener& listener) {
     for (;;) {
       if (stopped_) return Outcome::kStopped;
       Advance();
       auto heard = std::min(heard_, written_);
       auto told_again = listener(static_cast<uint64_t>(heard.count() * bytes_per_second_), paused_);
-      auto behind = written_ - ahead - heard_;
+      auto behind = std::min(written_ - ahead, enough) - heard_;
       if (behind <= Seconds(0)) return Outcome::kDone;
       if (paused_) {
         if (told_again == Clock::time_point::max())

@@ -224,8 +224,9 @@ bool Playback::Finish() {
       case AudioOutput::Outcome::kStopped:
         return false;
       case AudioOutput::Outcome::kFailed:
-        SetOutput(nullptr);  // nothing more can be heard from a failed server
-        return true;
+        // What the server took but never played goes by silently: the song ends on time.
+        UseClock();
+        break;
     }
   }
 }

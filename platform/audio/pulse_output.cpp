@@ -162,9 +162,15 @@ class PulseOutput : public AudioOutput {
     PulseConnection::Instance().Signal();
   }
 
+  // The seconds the server holds stop sounding at once, even while the playback thread is still
+  // stuck elsewhere and the stream has not been closed yet.
   void Stop() override {
     PulseLock lock;
     stopped_ = true;
+    if (pa_stream_get_state(stream_) == PA_STREAM_READY) {
+      if (pa_operation* op = pa_stream_cork(stream_, 1, nullptr, nullptr)) pa_operation_unref(op);
+      if (pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(op);
+    }
     PulseConnection::Instance().Signal();
   }
 

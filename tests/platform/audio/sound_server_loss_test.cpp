@@ -52,23 +52,35 @@ TEST(SoundServerLoss, SongsGoOnSilentlyAtRealSpeedAndTheNextPlayReconnects) {
   std::vector<int> values;
   label.Feedback = [&](int value, int) { values.push_back(value); };
 
-  PlayFile(song, label);
-  ASSERT_TRUE(WaitUntil([&] { return !values.empty() && values.back() >= 10; }));
-  EXPECT_TRUE(WaitUntil([&] { return StreamsOn(server) == 1; })) << StreamsOn(server);
-  server.Kill();
-  QElapsedTimer clock;
-  clock.start();
-  int at_loss = values.back();
-  ASSERT_TRUE(WaitUntil([&] { return values.back() == 100; })) << "the song must still end";
-  // The rest of the song took about its own length: real speed, neither stuck nor rushed.
-  double rest_ms = (100 - at_loss) * 30.0;
-  EXPECT_GT(clock.elapsed(), rest_ms * 0.6);
-  EXPECT_LT(clock.elapsed(), rest_ms + 4000);
-  EXPECT_EQ(std::count(values.begin(), values.end(), 100), 1);
+  // The server goes away while the song is still being written, or while it plays out the last
+  // seconds it holds: either way the rest goes by silently and the song ends on time.
+  struct Case {
+    const char* name;
+    double seconds;
+  } cases[] = {{"lost while the song is written", 3.0}, {"lost while its end is played out", 1.5}};
+  for (const Case& c : cases) {
+    std::string played = MakeSong(
+        folder / "song.mp3", Song{c.seconds, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+    if (&c != &cases[0]) ASSERT_TRUE(server.Start()) << c.name;  // killed by the case before
+    values.clear();
+    QElapsedTimer clock;
+    clock.start();
+    PlayFile(played, label);
+    ASSERT_TRUE(WaitUntil([&] { return !values.empty(); })) << c.name;
+    EXPECT_TRUE(WaitUntil([&] { return StreamsOn(server) == 1; })) << c.name << StreamsOn(server);
+    server.Kill();
+    ASSERT_TRUE(WaitUntil([&] { return values.back() == 100; }))
+        << c.name << ": the song must still end";
+    // The song took about its own length: real speed, neither stuck nor rushed.
+    EXPECT_GT(clock.elapsed(), c.seconds * 1000 * 0.6) << c.name;
+    EXPECT_LT(clock.elapsed(), c.seconds * 1000 + 4000) << c.name;
+    EXPECT_EQ(std::count(values.begin(), values.end(), 100), 1) << c.name;
+  }
 
   // No server at all: the same, silently.
   values.clear();
-  clock.restart();
+  QElapsedTimer clock;
+  clock.start();
   PlayFile(song, label);
   ASSERT_TRUE(WaitUntil([&] { return !values.empty() && values.back() == 100; }));
   EXPECT_GT(clock.elapsed(), 2500);

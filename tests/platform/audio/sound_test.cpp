@@ -5,6 +5,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "platform/audio/audio_output.h"
 #include "platform/audio/playback_service.h"
 #include "platform/mixer/sys_volume.h"
 #include "platform/toolkit/controls.h"
@@ -126,6 +127,30 @@ TEST_F(Sound, PauseIsSilentAndResumeSoundsAgain) {
   size_t onset = FirstSound(sound);
   ASSERT_LT(onset, sound.size());
   EXPECT_NEAR(Frequency(sound, onset + Ms(20), onset + Ms(300)), 523.0, 6.0);
+}
+
+TEST_F(Sound, AStoppedStreamIsSilentAtOnceThoughItIsNotClosedYet) {
+  // What a playback whose thread is stuck elsewhere leaves behind: a stream holding seconds.
+  auto output = audio::OpenServerOutput(audio::PcmFormat{44100, 2});
+  ASSERT_TRUE(output);
+  std::vector<int16_t> tone(2 * 44100 * 2);
+  for (size_t i = 0; i < tone.size() / 2; ++i)
+    tone[2 * i] = tone[2 * i + 1] =
+        static_cast<int16_t>(12000 * std::sin(2 * M_PI * 440 * i / 44100.0));
+  SinkRecorder recorder;
+  auto listener = [](auto, bool) { return audio::AudioOutput::Clock::time_point::max(); };
+  ASSERT_EQ(output->Write(reinterpret_cast<const uint8_t*>(tone.data()), tone.size() * 2, listener),
+            audio::AudioOutput::Outcome::kDone);
+  ASSERT_TRUE(WaitUntil([&] {
+    std::vector<int16_t> sound = recorder.SoFar();
+    return FirstSound(sound) + Ms(200) < sound.size();
+  })) << "no sound";
+  output->Stop();
+  size_t stopped = recorder.SoFar().size();
+  ASSERT_TRUE(WaitUntil([&] { return recorder.SoFar().size() > stopped + Ms(1000); }));
+  std::vector<int16_t> samples = recorder.Stop();
+  EXPECT_LT(Loudness(samples, stopped + Ms(300), stopped + Ms(1000)), 50.0)
+      << "the stream still sounds";
 }
 
 TEST_F(Sound, ASongFollowsTheDefaultSinkAndTheVolumeActsOnTheNewOne) {
