@@ -24,18 +24,18 @@ class ClockOutput : public AudioOutput {
       : bytes_per_second_(std::max(1.0, format.BytesPerSecond())),
         written_(unheard / bytes_per_second_) {}
 
-  // Returns once a piece has been heard at the latest, even while sound taken over from a failed
-  // server is still ahead: the playback looks for the server between writes.
+  // Returns once a piece has been heard at the latest, or at a resume, even while sound taken over
+  // from a failed server is still ahead: the playback looks for the server between writes.
   Outcome Write(const uint8_t*, size_t length, const Listener& listener) override {
     std::unique_lock lock(mutex_);
     written_ += Seconds(length / bytes_per_second_);
     Advance();
-    return WaitUntilHeard(lock, kBuffer, heard_ + kPiece, listener);
+    return WaitUntilHeard(lock, kBuffer, heard_ + kPiece, listener, resumes_);
   }
 
   Outcome Drain(const Listener& listener) override {
     std::unique_lock lock(mutex_);
-    return WaitUntilHeard(lock, Seconds(0), written_, listener);
+    return WaitUntilHeard(lock, Seconds(0), written_, listener, std::nullopt);
   }
 
   size_t BatchBytes() const override {
@@ -45,6 +45,7 @@ class ClockOutput : public AudioOutput {
   void SetPaused(bool paused) override {
     std::lock_guard lock(mutex_);
     Advance();
+    if (paused_ && !paused) ++resumes_;
     paused_ = paused;
     changed_.notify_all();
   }
@@ -63,11 +64,13 @@ class ClockOutput : public AudioOutput {
     last_ = now;
   }
 
-  // Waits until no more than `ahead` is left to be heard, or `enough` has been heard.
+  // Waits until no more than `ahead` is left to be heard, or `enough` has been heard, or (given the
+  // count of resumes so far) the next resume.
   Outcome WaitUntilHeard(std::unique_lock<std::mutex>& lock, Seconds ahead, Seconds enough,
-                         const Listener& listener) {
+                         const Listener& listener, std::optional<uint64_t> resumes) {
     for (;;) {
       if (stopped_) return Outcome::kStopped;
+      if (resumes && resumes_ != *resumes) return Outcome::kDone;
       Advance();
       auto heard = std::min(heard_, written_);
       auto told_again = listener(static_cast<uint64_t>(heard.count() * bytes_per_second_), paused_);
@@ -92,6 +95,7 @@ class ClockOutput : public AudioOutput {
   Seconds written_, heard_{0};
   Clock::time_point last_ = Clock::now();
   bool paused_ = false, stopped_ = false;
+  uint64_t resumes_ = 0;
 };
 
 }  // namespace
