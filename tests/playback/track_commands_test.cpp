@@ -61,6 +61,7 @@ class Tracks : public testing::Test {
   // Ends the playback: once its thread is gone every report it sent is queued. Lets them
   // arrive, then forgets them.
   void Settle() {
+    QCoreApplication::sendPostedEvents();  // an end already queued acts first
     PlayFile("", w->标签1);
     QCoreApplication::sendPostedEvents();
     reports.clear();
@@ -259,17 +260,18 @@ TEST_F(Tracks, APressOnTheSliderSeeksTheSelectedSong) {
   for (const Case& c : cases) {
     Settle();
     PressSlider(c.x);
-    // The slider's own reaction stored the thumb's place and restarted the song there.
+    // The slider's own reaction stored the thumb's place and restarted the song there; a seek
+    // keeps the name (looked at before the short song's end can be handled).
+    EXPECT_EQ(SongName(), "a.mp3") << c.x;
     EXPECT_GE(w->滑块条1.Position(), c.stored_low) << c.x;
     EXPECT_LE(w->滑块条1.Position(), c.stored_high) << c.x;
     EXPECT_TRUE(ReportBetween(c.stored_low - 4, c.stored_high)) << c.x;
   }
-  EXPECT_EQ(SongName(), "a.mp3");  // a seek keeps the name
   // At 266 and beyond (287 computes 107): the thumb at 100, the song over at once, and in
   // order the next one follows.
   for (int x : {266, 287}) {
-    int next = w->列表框1.CurrentSelection() + 1;
     Settle();
+    int next = w->列表框1.CurrentSelection() + 1;
     PressSlider(x);
     EXPECT_EQ(slider->value(), 100) << x;
     ASSERT_TRUE(WaitForEnds(1)) << x;
