@@ -1,6 +1,6 @@
-// Listens at a sink's monitor (e.g. e2e_out.monitor) and prints, for every onset, when it was heard.
-// An onset is the first loud sample (|sample| > LEVEL on either channel) after at least QUIET_FRAMES
-// quiet frames. One line each, flushed at once:
+// Listens at a sink's monitor (e.g. e2e_out.monitor) and prints, for every onset, when it was
+// heard. An onset is the first loud sample (|sample| > LEVEL on either channel) after at least
+// QUIET_FRAMES quiet frames. One line each, flushed at once:
 //     TIME_MS FRAME QUIET_FRAMES
 // TIME_MS: CLOCK_MONOTONIC, the estimated moment the sink rendered that sample; FRAME: the sample's
 // index in this one continuous recording (44.1 kHz, so gaps are exact sample counts); QUIET_FRAMES:
@@ -61,8 +61,8 @@ double NowMs() {
 struct Listener {
   int level = 1000;
   long quiet_needed = 4410;
-  long long frame = 0;  // frames recorded so far
-  long long quiet = 0;  // quiet frames just before `frame`
+  long long frame = 0;    // frames recorded so far
+  long long quiet = 0;    // quiet frames just before `frame`
   bool sounding = false;  // loud since the last "end"
   std::atomic<bool> ready{false};
   // For --calibrate: onsets are kept as well as printed.
@@ -76,7 +76,8 @@ struct Listener {
 void Take(Listener& l, const int16_t* samples, size_t frames, double arrived) {
   for (size_t i = 0; i < frames; ++i, ++l.frame) {
     bool loud = false;
-    for (int c = 0; c < kChannels; ++c) loud = loud || std::abs(samples[i * kChannels + c]) > l.level;
+    for (int c = 0; c < kChannels; ++c)
+      loud = loud || std::abs(samples[i * kChannels + c]) > l.level;
     double at = arrived - static_cast<double>(frames - 1 - i) * 1000.0 / kRate;
     if (!loud) {
       if (++l.quiet == kRate / 10 && l.sounding) {
@@ -130,12 +131,15 @@ void OnRead(pa_stream* stream, size_t, void* data) {
       std::fflush(stdout);
     }
     if (attr)
-      std::fprintf(stderr, "monitor_clock: fragments of %.2f ms\n", pa_bytes_to_usec(attr->fragsize, pa_stream_get_sample_spec(stream)) / 1e3);
+      std::fprintf(stderr, "monitor_clock: fragments of %.2f ms\n",
+                   pa_bytes_to_usec(attr->fragsize, pa_stream_get_sample_spec(stream)) / 1e3);
   }
   Take(l, block.data(), block.size() / kChannels, arrived);
 }
 
-void OnOverflow(pa_stream*, void*) { std::fprintf(stderr, "monitor_clock: overflow, the recording has a hole\n"); }
+void OnOverflow(pa_stream*, void*) {
+  std::fprintf(stderr, "monitor_clock: overflow, the recording has a hole\n");
+}
 
 struct Recorder {
   std::string source;
@@ -154,9 +158,11 @@ void OnContext(pa_context* context, void* data) {
       pa_stream_set_overflow_callback(r.stream, OnOverflow, nullptr);
       pa_buffer_attr attr;
       attr.maxlength = static_cast<uint32_t>(-1);
-      attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(r.fragment_ms * 1000), &spec));
+      attr.fragsize = static_cast<uint32_t>(
+          pa_usec_to_bytes(static_cast<pa_usec_t>(r.fragment_ms * 1000), &spec));
       attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
-      if (pa_stream_connect_record(r.stream, r.source.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
+      if (pa_stream_connect_record(r.stream, r.source.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) <
+          0) {
         std::fprintf(stderr, "monitor_clock: cannot record %s: %s\n", r.source.c_str(),
                      pa_strerror(pa_context_errno(context)));
         pa_mainloop_quit(r.listener->loop, 1);
@@ -165,7 +171,8 @@ void OnContext(pa_context* context, void* data) {
     }
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
-      std::fprintf(stderr, "monitor_clock: no sound server: %s\n", pa_strerror(pa_context_errno(context)));
+      std::fprintf(stderr, "monitor_clock: no sound server: %s\n",
+                   pa_strerror(pa_context_errno(context)));
       pa_mainloop_quit(static_cast<Recorder*>(data)->listener->loop, 1);
       break;
     default:
@@ -208,10 +215,11 @@ int Calibrate(const std::string& sink, int clicks, Listener& listener) {
   attr.minreq = static_cast<uint32_t>(-1);
   attr.fragsize = static_cast<uint32_t>(-1);
   int error = 0;
-  pa_simple* out = pa_simple_new(nullptr, "monitor_clock calibration", PA_STREAM_PLAYBACK, sink.c_str(), "click",
-                                 &spec, nullptr, &attr, &error);
+  pa_simple* out = pa_simple_new(nullptr, "monitor_clock calibration", PA_STREAM_PLAYBACK,
+                                 sink.c_str(), "click", &spec, nullptr, &attr, &error);
   if (!out) {
-    std::fprintf(stderr, "monitor_clock: cannot play into %s: %s\n", sink.c_str(), pa_strerror(error));
+    std::fprintf(stderr, "monitor_clock: cannot play into %s: %s\n", sink.c_str(),
+                 pa_strerror(error));
     return 1;
   }
   while (!listener.ready) usleep(10000);
@@ -250,8 +258,8 @@ int Calibrate(const std::string& sink, int clicks, Listener& listener) {
     return 1;
   }
   std::sort(delays.begin(), delays.end());
-  std::printf("calibration: median %.2f min %.2f max %.2f of %zu\n", delays[delays.size() / 2], delays.front(),
-              delays.back(), delays.size());
+  std::printf("calibration: median %.2f min %.2f max %.2f of %zu\n", delays[delays.size() / 2],
+              delays.front(), delays.back(), delays.size());
   std::fflush(stdout);
   return missed ? 1 : 0;
 }
@@ -276,8 +284,10 @@ int main(int argc, char** argv) {
     std::_Exit(result);
   }
   if (argc < 4) {
-    std::fprintf(stderr, "usage: %s SOURCE LEVEL QUIET_FRAMES [FRAGMENT_MS]\n"
-                         "       %s --calibrate SOURCE SINK CLICKS [FRAGMENT_MS]\n", argv[0], argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s SOURCE LEVEL QUIET_FRAMES [FRAGMENT_MS]\n"
+                 "       %s --calibrate SOURCE SINK CLICKS [FRAGMENT_MS]\n",
+                 argv[0], argv[0]);
     return 2;
   }
   recorder.source = argv[1];
