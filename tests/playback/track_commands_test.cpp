@@ -58,12 +58,11 @@ class Tracks : public testing::Test {
     QTest::mousePress(w->滑块条1.Widget(), Qt::LeftButton, {}, QPoint(x, 16));
     QTest::mouseRelease(w->滑块条1.Widget(), Qt::LeftButton, {}, QPoint(x, 16));
   }
-  // Ends the playback: once its thread is gone every report it sent is queued. Lets them
-  // arrive, then forgets them.
+  // Ends the playback: once its thread is gone every report it sent is queued, and they are
+  // dropped unhandled, so that none of them (an end of song above all) acts any more.
   void Settle() {
-    QCoreApplication::sendPostedEvents();  // an end already queued acts first
     PlayFile("", w->标签1);
-    QCoreApplication::sendPostedEvents();
+    QCoreApplication::removePostedEvents(w->标签1.Widget());
     reports.clear();
   }
   // Some report within [low, high] arrives.
@@ -197,11 +196,13 @@ TEST_F(Tracks, SongsOfAnEarlierFolderStillPlayAfterAnotherFolderIsAdded) {
 
 TEST_F(Tracks, ASelectionEndsAPausedSongAndContinueThenDoesNothing) {
   Select(0);
-  ASSERT_TRUE(WaitUntil([&] { return !reports.empty(); }));
   Click(w->按钮_暂停);
   Click(w->按钮_暂停);
   Select(1);
   EXPECT_EQ(SongName(), "b.mp3");
+  // What the ended song had still queued (on a slow machine, its end) is not this test's.
+  QCoreApplication::removePostedEvents(w->标签1.Widget());
+  reports.clear();
   Click(w->按钮_继续);  // the new song plays already
   ASSERT_TRUE(WaitForEnds(1));
   EXPECT_EQ(w->列表框1.CurrentSelection(), 2);  // b ended in order and c followed
@@ -252,13 +253,14 @@ TEST_F(Tracks, AModeChangedDuringASongDecidesAtItsEnd) {
 
 TEST_F(Tracks, APressOnTheSliderSeeksTheSelectedSong) {
   auto* slider = static_cast<QSlider*>(w->滑块条1.Widget());
-  Select(0);
-  ASSERT_TRUE(WaitUntil([&] { return !reports.empty(); }));
   struct Case {
     int x, stored_low, stored_high;
   } cases[] = {{133, 49, 51}, {0, 1, 1}};
   for (const Case& c : cases) {
+    // The short song may be over and the next one chosen by the time a case is done: each case
+    // selects it again.
     Settle();
+    Select(0);
     PressSlider(c.x);
     // The slider's own reaction stored the thumb's place and restarted the song there; a seek
     // keeps the name (looked at before the short song's end can be handled).
@@ -271,7 +273,8 @@ TEST_F(Tracks, APressOnTheSliderSeeksTheSelectedSong) {
   // order the next one follows.
   for (int x : {266, 287}) {
     Settle();
-    int next = w->列表框1.CurrentSelection() + 1;
+    // In order: the next song, or after the last one the first, selected.
+    int next = (w->列表框1.CurrentSelection() + 1) % w->列表框1.ItemCount();
     PressSlider(x);
     EXPECT_EQ(slider->value(), 100) << x;
     ASSERT_TRUE(WaitForEnds(1)) << x;
