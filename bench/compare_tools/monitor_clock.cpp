@@ -152,14 +152,14 @@ void OnContext(pa_context* context, void* data) {
   Recorder& r = *static_cast<Recorder*>(data);
   switch (pa_context_get_state(context)) {
     case PA_CONTEXT_READY: {
-      pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, kChannels};
-      r.stream = pa_stream_new(context, "monitor_clock", &spec, nullptr);
+      pa_sample_spec sample_format{PA_SAMPLE_S16LE, kRate, kChannels};
+      r.stream = pa_stream_new(context, "monitor_clock", &sample_format, nullptr);
       pa_stream_set_read_callback(r.stream, OnRead, r.listener);
       pa_stream_set_overflow_callback(r.stream, OnOverflow, nullptr);
       pa_buffer_attr attr;
       attr.maxlength = static_cast<uint32_t>(-1);
       attr.fragsize = static_cast<uint32_t>(
-          pa_usec_to_bytes(static_cast<pa_usec_t>(r.fragment_ms * 1000), &spec));
+          pa_usec_to_bytes(static_cast<pa_usec_t>(r.fragment_ms * 1000), &sample_format));
       attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
       if (pa_stream_connect_record(r.stream, r.source.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) <
           0) {
@@ -204,7 +204,7 @@ int Record(Recorder& recorder) {
 // Clicks of 20 ms at half scale, the first sample already loud, through a stream whose buffer runs
 // empty between clicks: each click waits for nothing queued before it.
 int Calibrate(const std::string& sink, int clicks, Listener& listener) {
-  pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, kChannels};
+  pa_sample_spec sample_format{PA_SAMPLE_S16LE, kRate, kChannels};
   std::vector<int16_t> click(kRate / 50 * kChannels);
   for (size_t i = 0; i < click.size() / kChannels; ++i)
     for (int c = 0; c < kChannels; ++c) click[i * kChannels + c] = (i / 50) % 2 ? -16000 : 16000;
@@ -216,7 +216,7 @@ int Calibrate(const std::string& sink, int clicks, Listener& listener) {
   attr.fragsize = static_cast<uint32_t>(-1);
   int error = 0;
   pa_simple* out = pa_simple_new(nullptr, "monitor_clock calibration", PA_STREAM_PLAYBACK,
-                                 sink.c_str(), "click", &spec, nullptr, &attr, &error);
+                                 sink.c_str(), "click", &sample_format, nullptr, &attr, &error);
   if (!out) {
     std::fprintf(stderr, "monitor_clock: cannot play into %s: %s\n", sink.c_str(),
                  pa_strerror(error));

@@ -141,8 +141,6 @@ bool Playback::Play(const uint8_t* samples, size_t bytes, PcmFormat format) {
   if (!output_ || !(format == format_)) {
     // A new song, or its rate or channels changed: what was written is heard out first.
     if (output_ && Finish() == false) return false;
-    reports_.SendAll();
-    written_ = heard_ = 0;  // all of it was heard
     format_ = format;
     std::unique_ptr<AudioOutput> output = OpenServerOutput(format);
     on_clock_ = false;
@@ -211,16 +209,22 @@ void Playback::UseClock() {
 }
 
 bool Playback::Finish() {
+  // All of it was heard: no report waits any more, and nothing is left to carry.
+  auto all_heard = [this] {
+    reports_.SendAll();
+    written_ = heard_ = 0;
+    return true;
+  };
   for (;;) {
     std::shared_ptr<AudioOutput> output;
     {
       std::lock_guard lock(mutex_);
       output = output_;
     }
-    if (!output) return true;
+    if (!output) return all_heard();
     switch (output->Drain([this](auto heard, bool paused) { return Heard(heard, paused); })) {
       case AudioOutput::Outcome::kDone:
-        return true;
+        return all_heard();
       case AudioOutput::Outcome::kStopped:
         return false;
       case AudioOutput::Outcome::kFailed:
@@ -298,7 +302,6 @@ void Playback::Run() {
     }
     if (!write_batch()) return;
     if (stop_ || !Finish()) return;
-    reports_.SendAll();
   }
   // The song is over and heard out; a file without MPEG audio gets here at once.
   {
