@@ -3,8 +3,8 @@
 #include <cfenv>
 
 #include "app/event_bindings.h"
-#include "app/program_state.h"
-#include "app/version_info.h"
+#include "app/product_identity.h"
+#include "playlist/playlist_texts.h"
 #include "ui/main_window_template.h"
 
 int EntryRoutine() {
@@ -12,7 +12,7 @@ int EntryRoutine() {
   std::fesetenv(FE_DFL_ENV);  // round to nearest, exceptions masked
   MusicFolder.clear();
   FoundFileName.clear();
-  SetExitRoutine(ReleaseProgramState);
+  SetExitRoutine(ReleasePlaylistTexts);
   LoadStartupWindow(StartupWindowTemplate());
   RunMessageLoop();
   return 0;
@@ -29,6 +29,14 @@ const toolkit::WindowTemplate& StartupWindowTemplate() {
 
 const ProgramResources& TazmelResources() {
   static const toolkit::WindowTemplate* const windows[] = {&StartupWindowTemplate()};
-  static const ProgramResources resources{windows, kProductName, kVersion, kFileDescription, kComments};
+  static const ProgramResources resources{.windows = windows,
+                                          .product_name = kProductName,
+                                          .version = kVersion,
+                                          .description = kFileDescription,
+                                          .comments = kComments,
+                                          .desktop_id = kDesktopId,
+                                          .bus_name = kBusName,
+                                          .bus_path = kBusPath,
+                                          .icon = kProgramIcon};
   return resources;
 }

@@ -5,12 +5,13 @@
 #include "platform/toolkit/life_cycle.h"
 #include "platform/toolkit/program_icon.h"
 #include "platform/toolkit/tray_icon.h"
+#include "platform/toolkit/visual_style.h"
 #include "playlist/music_folder.h"
 #include "playlist/playlist.h"
 #include "ui/main_window.h"
 
 void MainWindowCreated() {
-  SetVisualStyle(2);
+  SetVisualStyle(kOliveGreenScheme);
   std::string_view icon = ProgramIcon();
   SetTrayIcon(MainWindow().窗口, &icon);
   ReadMusicFolder();

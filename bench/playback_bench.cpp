@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/first_write_probe.h"
 #include "platform/audio/playback_service.h"
-#include "platform/audio/playback_timing.h"
 #include "platform/toolkit/controls.h"
 #include "tests/support/qt_helpers.h"
 #include "tests/support/songs.h"
@@ -71,12 +71,13 @@ int main() {
   // First sample, from the beginning and after a seek while playing.
   std::vector<double> first, seek;
   auto time_to_first_write = [](auto start_playing) {
+    bench::ResetFirstWrite();
     int64_t start = std::chrono::duration_cast<std::chrono::nanoseconds>(
                         std::chrono::steady_clock::now().time_since_epoch())
                         .count();
     start_playing();
-    testing_support::WaitUntil([&] { return audio::FirstWriteTime() >= 0; }, 5000);
-    return (audio::FirstWriteTime() - start) / 1e6;
+    testing_support::WaitUntil([&] { return bench::FirstWriteTime() >= 0; }, 5000);
+    return (bench::FirstWriteTime() - start) / 1e6;
   };
   for (int run = 0; run < 20; ++run) {
     first.push_back(time_to_first_write([&] { PlayFile(song, label); }));

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/program_state.h"
 #include "playlist/playlist.h"
+#include "playlist/playlist_texts.h"
 #include "tests/support/program_window.h"
 #include "tests/support/temp_folder.h"
 #include "ui/main_window.h"

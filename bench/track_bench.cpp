@@ -9,8 +9,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/first_write_probe.h"
 #include "platform/audio/playback_service.h"
-#include "platform/audio/playback_timing.h"
+#include "platform/toolkit/internal/control_access.h"
 #include "tests/support/program_window.h"
 #include "tests/support/qt_helpers.h"
 #include "tests/support/songs.h"
@@ -28,10 +29,11 @@ double Median(std::vector<double> v) {
 }
 template <class Act>
 double ToFirstSample(Act act) {
+  bench::ResetFirstWrite();
   int64_t start = Now();
   act();
-  testing_support::WaitUntil([] { return audio::FirstWriteTime() >= 0; }, 5000);
-  return (audio::FirstWriteTime() - start) / 1e6;
+  testing_support::WaitUntil([] { return bench::FirstWriteTime() >= 0; }, 5000);
+  return (bench::FirstWriteTime() - start) / 1e6;
 }
 }  // namespace
 
@@ -44,8 +46,8 @@ int main() {
   program.Write("目录.ini", "[配置]\r\n路径=" + music.Path() + "\r\n");
   testing_support::LoadProgramWindow(program.Path());
   MainWindowControls& w = MainWindow();
-  auto* list = static_cast<QListView*>(w.列表框1.Widget());
-  auto* slider = static_cast<QSlider*>(w.滑块条1.Widget());
+  auto* list = static_cast<QListView*>(toolkit::WidgetOf(w.列表框1));
+  auto* slider = static_cast<QSlider*>(toolkit::WidgetOf(w.滑块条1));
   std::vector<double> select, seek;
   for (int run = 0; run < 20; ++run) {
     QPoint item = list->visualRect(list->model()->index(run % 4, 0)).center();

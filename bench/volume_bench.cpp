@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/toolkit/internal/control_access.h"
 #include "tests/support/program_window.h"
 #include "tests/support/temp_folder.h"
 #include "ui/main_window.h"
@@ -14,7 +15,7 @@ int main() {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   testing_support::TempFolder program;
   testing_support::LoadProgramWindow(program.Path());
-  auto* bar = static_cast<QScrollBar*>(MainWindow().横向滚动条1.Widget());
+  auto* bar = static_cast<QScrollBar*>(toolkit::WidgetOf(MainWindow().横向滚动条1));
   std::vector<double> steps;
   bar->setSliderDown(true);
   for (int round = 0; round < 3; ++round) {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/audio/decoder.h"
-#include "platform/audio/mp3_scanner.h"
+#include "platform/audio/internal/decoder.h"
+#include "platform/audio/internal/mp3_scanner.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -4,7 +4,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/toolkit/life_cycle.h"
+#include "platform/fatal_error.h"
 
 Text JoinText(std::initializer_list<std::string_view> parts) {
   size_t length = 0;

@@ -5,6 +5,7 @@
 #include "platform/audio/playback_service.h"
 #include "playback/track_commands.h"
 #include "ui/main_window.h"
+#include "ui/main_window_template.h"
 
 namespace {
 
@@ -74,7 +75,9 @@ void ProgressHandler(int value, int) {
 }
 
 void SliderPressHandler(int x, int, int) {
-  MainWindow().滑块条1.SetPosition(static_cast<int>(static_cast<double>(x) * 100.0 / 266.0));
+  // The thumb's travel: the slider's width less the thumb (266 pixels).
+  constexpr int kTravel = kProgressSliderWidth - toolkit::SliderBar::kThumbLength;
+  MainWindow().滑块条1.SetPosition(static_cast<int>(static_cast<double>(x) * 100.0 / kTravel));
 }
 
 void SeekCommand() {

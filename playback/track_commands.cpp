@@ -1,8 +1,8 @@
 #include "playback/track_commands.h"
 
-#include "app/program_state.h"
 #include "platform/audio/playback_service.h"
 #include "playlist/music_folder.h"
+#include "playlist/playlist_texts.h"
 #include "ui/main_window.h"
 
 Text SongPath(int index) {

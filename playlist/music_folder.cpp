@@ -1,9 +1,9 @@
 #include "playlist/music_folder.h"
 
-#include "app/program_state.h"
 #include "platform/files/native_path.h"
 #include "platform/files/profile_file.h"
 #include "platform/files/program_directory.h"
+#include "playlist/playlist_texts.h"
 
 namespace {
 Text ConfigurationPath() { return JoinText({ProgramDirectory(), "\\目录.ini"}); }
@@ -15,7 +15,5 @@ void ReadMusicFolder() {
 }
 
 void StoreMusicFolder(std::string_view folder) {
-  QByteArray bytes = NameBytes(folder);
-  WriteProfileText(ConfigurationPath(), "配置", "路径",
-                   std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+  WriteProfileText(ConfigurationPath(), "配置", "路径", NameBytes(folder));
 }

@@ -1,9 +1,9 @@
 #include "playlist/playlist.h"
 
-#include "app/program_state.h"
 #include "platform/files/file_search.h"
 #include "platform/toolkit/folder_picker.h"
 #include "playlist/music_folder.h"
+#include "playlist/playlist_texts.h"
 #include "ui/main_window.h"
 
 namespace {

@@ -48,7 +48,7 @@ constexpr ControlTemplate kControls[] = {
     {"按钮_下一首", ControlKind::Button, 74, 89, 44, 21, "下一首", true, {}, kDefault12},
     {"按钮_上一首", ControlKind::Button, 8, 89, 44, 21, "上一首", true, {}, kDefault12},
     {"按钮_播放", ControlKind::Button, 312, 15, 16, 24, "播放", false, {}, kDefault14},
-    {"滑块条1", ControlKind::SliderBar, 8, 2, 288, 32, "", true, {}, kUiFont, Range{1, 100, 1, 1, 1}, false, "播放进度"},
+    {"滑块条1", ControlKind::SliderBar, 8, 2, kProgressSliderWidth, 32, "", true, {}, kUiFont, Range{1, 100, 1, 1, 1}, false, "播放进度"},
 };
 // clang-format on
 
@@ -59,7 +59,7 @@ const toolkit::WindowTemplate& MainWindowTemplate() {
   // clang-format off
   static const toolkit::WindowTemplate main_window{
       "MainWindow", "欢迎使用Tazmelmp3播放器！", 452, 335, 445, 302, true, kControls,
-      ":/assets/background.jpg", ":/assets/tazmel.ico", nullptr};
+      ":/assets/background.jpg", kProgramIcon, nullptr};
   // clang-format on
   return main_window;
 }

@@ -6,7 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/audio/audio_output.h"
+#include "platform/audio/internal/audio_output.h"
 
 namespace audio {
 namespace {

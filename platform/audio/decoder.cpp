@@ -1,4 +1,4 @@
-#include "platform/audio/decoder.h"
+#include "platform/audio/internal/decoder.h"
 
 #include <mpg123.h>
 

@@ -1,4 +1,4 @@
-#include "platform/audio/heard_reports.h"
+#include "platform/audio/internal/heard_reports.h"
 
 namespace audio {
 

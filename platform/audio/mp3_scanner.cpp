@@ -1,4 +1,4 @@
-#include "platform/audio/mp3_scanner.h"
+#include "platform/audio/internal/mp3_scanner.h"
 
 #include <algorithm>
 #include <cstring>

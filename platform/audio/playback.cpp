@@ -1,4 +1,4 @@
-#include "platform/audio/playback.h"
+#include "platform/audio/internal/playback.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,9 +6,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/audio/decoder.h"
-#include "platform/audio/mp3_scanner.h"
-#include "platform/audio/playback_timing.h"
+#include "platform/audio/internal/decoder.h"
+#include "platform/audio/internal/mp3_scanner.h"
 
 namespace audio {
 namespace {
@@ -52,11 +51,6 @@ constexpr uint64_t kMostBytesWithoutFrame = 1 << 20;
 
 }  // namespace
 
-std::atomic<int64_t>& FirstWriteTime() {
-  static std::atomic<int64_t> nanoseconds{-1};
-  return nanoseconds;
-}
-
 Playback::Playback(std::shared_ptr<SongOpening> opening, int start, std::function<void(int)> report,
                    std::function<void()> unopened)
     : opening_(std::move(opening)),
@@ -66,7 +60,6 @@ Playback::Playback(std::shared_ptr<SongOpening> opening, int start, std::functio
       reports_([this](int value) {
         if (!stop_) report_(value);
       }) {
-  FirstWriteTime() = -1;
   thread_ = std::thread([this] {
     Run();
     std::lock_guard lock(end_mutex_);
@@ -172,9 +165,6 @@ bool Playback::Play(const uint8_t* samples, size_t bytes, PcmFormat format) {
         if (!made_sound_) {
           std::lock_guard lock(mutex_);
           made_sound_ = true;
-          FirstWriteTime() = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                 std::chrono::steady_clock::now().time_since_epoch())
-                                 .count();
         }
         return true;
       case AudioOutput::Outcome::kStopped:

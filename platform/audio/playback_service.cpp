@@ -4,12 +4,12 @@
 #include <memory>
 #include <vector>
 
-#include "platform/audio/audio_output.h"
-#include "platform/audio/playback.h"
-#include "platform/audio/playback_status.h"
+#include "platform/audio/internal/audio_output.h"
+#include "platform/audio/internal/playback.h"
+#include "platform/audio/internal/playback_status.h"
 #include "platform/files/native_path.h"
+#include "platform/program_end.h"
 #include "platform/toolkit/controls.h"
-#include "platform/toolkit/life_cycle.h"
 
 namespace {
 
@@ -71,7 +71,9 @@ void PlayFile(std::string_view path, int start, toolkit::Label& feedback) {
   (void)registered;
   EndCurrent();
   // A path that cannot be opened leaves the service stopped: no sound, no report.
-  auto opening = path.empty() ? nullptr : audio::SongOpening::Start(NativePath(path));
+  auto opening = path.empty()
+                     ? nullptr
+                     : audio::SongOpening::Start(QByteArray::fromStdString(NativePath(path)));
   if (opening && opening->OpenedWithin(kOpenWait) != false) {
     toolkit::Label* label = &feedback;
     Current() = std::make_unique<audio::Playback>(

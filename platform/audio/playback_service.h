@@ -1,6 +1,13 @@
 // The playback service: at most one current playback, of one MP3 file, on threads of its own.
 // Progress reports (0 to 99 while playing, 100 once when the sound has ended) are posted to the
 // feedback label and arrive there as Feedback events on the user-interface thread.
+//
+// The path of a report: the playback thread (audio::Playback) decodes a piece of the song and
+// notes the percentage its last frame reaches, with the byte count it will be heard at
+// (audio::HeardReports); while the output waits for the server to take the piece, it says how much
+// has been heard, and each report whose sound is about to be heard is sent. It goes to
+// Label::PostFeedback, which posts an event to the label's widget; the user-interface thread then
+// raises the label's Feedback, where the program's progress handler moves the slider.
 #pragma once
 
 #include <string_view>

@@ -6,13 +6,15 @@
 // stops taking from a corked stream), and the sound starts as soon as one frame is written.
 #include <algorithm>
 
-#include "platform/audio/audio_output.h"
-#include "platform/audio/pulse_connection.h"
+#include "platform/audio/internal/audio_output.h"
+#include "platform/pulse/internal/pulse_connection.h"
 
 namespace audio {
 namespace {
 
 using Clock = AudioOutput::Clock;
+using pulse::PulseConnection;
+using pulse::PulseLock;
 
 constexpr auto kStallLimit = std::chrono::milliseconds(3000);  // an uncorked stream taking nothing
 constexpr pa_usec_t kLatency = 3000 * 1000;   // microseconds from a write to its sound, at most

@@ -1,4 +1,4 @@
-#include "platform/audio/song_file.h"
+#include "platform/audio/internal/song_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/files/regular_file.h"
+#include "platform/files/internal/regular_file.h"
 
 namespace audio {
 namespace {

@@ -1,5 +1,5 @@
 // MPRIS 2 on the session bus: one object, /org/mpris/MediaPlayer2, under the bus name
-// org.mpris.MediaPlayer2.tazmel_mp3 (a second player adds ".instance<pid>").
+// org.mpris.MediaPlayer2.<the product's bus name> (a second player adds ".instance<pid>").
 #include "platform/desktop/media_controls.h"
 
 #include <dbus/dbus.h>
@@ -12,10 +12,12 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "platform/audio/playback_status.h"
-#include "platform/desktop/mpris_adaptors.h"
+#include "platform/audio/internal/playback_status.h"
+#include "platform/desktop/internal/mpris_adaptors.h"
+#include "platform/program_resources.h"
 #include "platform/toolkit/controls.h"
-#include "platform/toolkit/events.h"
+#include "platform/toolkit/internal/control_access.h"
+#include "platform/toolkit/internal/events.h"
 #include "platform/toolkit/window.h"
 
 namespace desktop {
@@ -33,7 +35,7 @@ constexpr long kReceivedAtOnce = 1L << 40;
 class MediaPlayer : public QObject {
  public:
   MediaPlayer(toolkit::Window& window, MediaControls controls)
-      : QObject(window.Widget()), window_(window), controls_(std::move(controls)) {
+      : QObject(toolkit::WidgetOf(window)), window_(window), controls_(std::move(controls)) {
     new RootAdaptor(this);
     new PlayerAdaptor(this);
     title_ = Title();
@@ -45,7 +47,8 @@ class MediaPlayer : public QObject {
     if (auto* connection = static_cast<DBusConnection*>(bus.internalPointer()))
       dbus_connection_set_max_received_size(connection, kReceivedAtOnce);
     if (!bus.registerObject(kObjectPath, this, QDBusConnection::ExportAdaptors)) return false;
-    QString name = QStringLiteral("org.mpris.MediaPlayer2.tazmel_mp3");
+    QString name =
+        QStringLiteral("org.mpris.MediaPlayer2.") + QString::fromUtf8(CurrentResources().bus_name);
     if (!bus.registerService(name)) {
       name += QStringLiteral(".instance%1").arg(getpid());
       if (!bus.registerService(name)) {
@@ -68,7 +71,7 @@ class MediaPlayer : public QObject {
 
   // A call from the bus runs its handler as a click would.
   void Run(const std::function<void()>& handler) {
-    if (window_.Destroyed()) return;
+    if (toolkit::IsDestroyed(window_)) return;
     toolkit::Deliver(handler);
   }
 
@@ -76,9 +79,9 @@ class MediaPlayer : public QObject {
 
   void Raise() {
     Run(controls_.raise);
-    if (window_.Destroyed() || !window_.Visible()) return;
-    window_.Widget()->raise();
-    window_.Widget()->activateWindow();
+    if (toolkit::IsDestroyed(window_) || !window_.Visible()) return;
+    toolkit::WidgetOf(window_)->raise();
+    toolkit::WidgetOf(window_)->activateWindow();
   }
 
   QString Status() const {
@@ -94,7 +97,9 @@ class MediaPlayer : public QObject {
   }
 
   QVariantMap Metadata() const {
-    QString track = QStringLiteral("/local/tazmel/TazmelMP3/track/%1").arg(track_);
+    QString track = QStringLiteral("%1/track/%2")
+                        .arg(QString::fromUtf8(CurrentResources().bus_path))
+                        .arg(track_);
     return {{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(track))},
             {QStringLiteral("xesam:title"), title_}};
   }
@@ -124,7 +129,9 @@ class MediaPlayer : public QObject {
 
  private:
   // The label's text as it shows it: a lone "&" marks a mnemonic and is not shown.
-  QString Title() const { return controls_.title ? controls_.title->Widget()->accessibleName() : QString(); }
+  QString Title() const {
+    return controls_.title ? toolkit::WidgetOf(*controls_.title)->accessibleName() : QString();
+  }
 
   toolkit::Window& window_;
   const MediaControls controls_;
@@ -136,7 +143,9 @@ class MediaPlayer : public QObject {
 
 RootAdaptor::RootAdaptor(MediaPlayer* player) : QDBusAbstractAdaptor(player), player_(player) {}
 QString RootAdaptor::Identity() const { return QCoreApplication::applicationName(); }
-QString RootAdaptor::DesktopEntry() const { return QStringLiteral("tazmel-mp3"); }
+QString RootAdaptor::DesktopEntry() const {
+  return QString::fromUtf8(CurrentResources().desktop_id);
+}
 QStringList RootAdaptor::SupportedMimeTypes() const { return {QStringLiteral("audio/mpeg")}; }
 void RootAdaptor::Raise() { player_->Raise(); }
 void RootAdaptor::Quit() { player_->Run(player_->Controls().quit); }
@@ -173,7 +182,7 @@ void OfferMediaControls(toolkit::Window& window, MediaControls controls) {
       if (watched) watched->Refresh();
     }, Qt::QueuedConnection);
   });
-  window.WhenDestroyed([watched] {
+  toolkit::WhenDestroyed(window, [watched] {
     if (watched) watched->Unregister();
   });
 }

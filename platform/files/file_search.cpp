@@ -59,8 +59,7 @@ bool IsFolder(const std::string& folder, const dirent* entry) {
 }
 
 std::vector<std::string> List(std::string_view pattern) {
-  QByteArray native = NativePath(pattern);
-  std::string path(native.constData(), native.size());
+  std::string path = NativePath(pattern);
   // A doubled separator counts as one.
   path.erase(std::unique(path.begin(), path.end(), [](char a, char b) { return a == '/' && b == '/'; }),
              path.end());

@@ -11,21 +11,21 @@ bool At(std::string_view text, size_t at, std::string_view what) {
 }
 
 // The bytes behind a program text, its separating backslashes turned into `separator`.
-QByteArray Unmapped(std::string_view text, char separator) {
-  QByteArray bytes;
-  bytes.reserve(static_cast<qsizetype>(text.size()));
+std::string Unmapped(std::string_view text, char separator) {
+  std::string bytes;
+  bytes.reserve(text.size());
   for (size_t at = 0; at < text.size();) {
     bool marked = At(text, at, kMark) && (At(text, at + kMark.size(), kBackslashInName) ||
                                           At(text, at + kMark.size(), kMark));
     if (marked) {
       at += kMark.size();
-      bytes.append(text.data() + at, static_cast<qsizetype>(kMark.size()));
+      bytes.append(text.substr(at, kMark.size()));
       at += kMark.size();
     } else if (At(text, at, kBackslashInName)) {
-      bytes.append('\\');
+      bytes.push_back('\\');
       at += kBackslashInName.size();
     } else {
-      bytes.append(text[at] == '\\' ? separator : text[at]);
+      bytes.push_back(text[at] == '\\' ? separator : text[at]);
       ++at;
     }
   }
@@ -34,9 +34,9 @@ QByteArray Unmapped(std::string_view text, char separator) {
 
 }  // namespace
 
-QByteArray NativePath(std::string_view path) { return Unmapped(path, '/'); }
+std::string NativePath(std::string_view path) { return Unmapped(path, '/'); }
 
-QByteArray NameBytes(std::string_view text) { return Unmapped(text, '\\'); }
+std::string NameBytes(std::string_view text) { return Unmapped(text, '\\'); }
 
 Text ProgramText(std::string_view native) {
   Text text;

@@ -5,16 +5,16 @@
 // the exact bytes it came from, names that are not UTF-8 included.
 #pragma once
 
-#include <QByteArray>
+#include <string>
 #include <string_view>
 
 #include "platform/text.h"
 
 // The file-system path of a program path: its backslashes are the separators.
-QByteArray NativePath(std::string_view path);
+std::string NativePath(std::string_view path);
 
 // The program's text for a name or path as the file system gives it ("/" stays "/").
 Text ProgramText(std::string_view native);
 
 // The bytes a program text stands for, with its backslashes as they are: what a name shows.
-QByteArray NameBytes(std::string_view text);
+std::string NameBytes(std::string_view text);

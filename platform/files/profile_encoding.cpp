@@ -1,4 +1,4 @@
-#include "platform/files/profile_encoding.h"
+#include "platform/files/internal/profile_encoding.h"
 
 #include <QByteArrayView>
 #include <algorithm>

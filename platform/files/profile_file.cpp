@@ -7,11 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/files/internal/profile_encoding.h"
+#include "platform/files/internal/profile_location.h"
+#include "platform/files/internal/profile_storage.h"
+#include "platform/files/internal/regular_file.h"
 #include "platform/files/native_path.h"
-#include "platform/files/profile_encoding.h"
-#include "platform/files/profile_location.h"
-#include "platform/files/profile_storage.h"
-#include "platform/files/regular_file.h"
 
 namespace {
 
@@ -226,7 +226,9 @@ std::optional<std::string> Edited(std::string_view bytes, ProfileEncoding encodi
          std::string(bytes.substr(place.end));
 }
 
-QByteArray LocatedPath(std::string_view path) { return ProfileLocation(NativePath(path)); }
+QByteArray LocatedPath(std::string_view path) {
+  return ProfileLocation(QByteArray::fromStdString(NativePath(path)));
+}
 
 }  // namespace
 
@@ -253,7 +255,7 @@ Text ReadProfileText(std::string_view path, std::string_view section, std::strin
 bool WriteProfileText(std::string_view path, std::string_view section, std::string_view key,
                       std::string_view value) {
   if (value.find_first_of("\r\n") != std::string_view::npos) return false;
-  QByteArray native = NativePath(path);
+  QByteArray native = QByteArray::fromStdString(NativePath(path));
   QByteArray located = ProfileLocation(native);
   QString location = QFile::decodeName(located);
   struct stat old {};

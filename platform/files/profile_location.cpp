@@ -1,4 +1,4 @@
-#include "platform/files/profile_location.h"
+#include "platform/files/internal/profile_location.h"
 
 #include <unistd.h>
 
@@ -29,7 +29,7 @@ QByteArray ProfileLocation(const QByteArray& native) {
   qsizetype cut = native.lastIndexOf('/');
   if (cut < 0) return native;
   QByteArray folder = native.left(cut);
-  QByteArray program_folder = NativePath(ProgramDirectory());
+  QByteArray program_folder = QByteArray::fromStdString(NativePath(ProgramDirectory()));
   if (folder != program_folder) return native;
   if (access(native.constData(), F_OK) == 0) return native;
   bool writable = access(folder.isEmpty() ? "/" : folder.constData(), W_OK) == 0;

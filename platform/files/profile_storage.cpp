@@ -1,4 +1,4 @@
-#include "platform/files/profile_storage.h"
+#include "platform/files/internal/profile_storage.h"
 
 #include <errno.h>
 #include <fcntl.h>

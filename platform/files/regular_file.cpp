@@ -1,4 +1,4 @@
-#include "platform/files/regular_file.h"
+#include "platform/files/internal/regular_file.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "platform/memory/font_file_pages.h"
+#include "platform/memory/internal/font_file_pages.h"
 
 #include <sys/mman.h>
 

@@ -1,4 +1,4 @@
-#include "platform/memory/heap.h"
+#include "platform/memory/internal/heap.h"
 
 #include <malloc.h>
 

@@ -1,4 +1,4 @@
-#include "platform/memory/resident_size.h"
+#include "platform/memory/internal/resident_size.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -6,12 +6,12 @@
 #include <chrono>
 #include <string>
 
-#include "platform/audio/pulse_connection.h"
+#include "platform/pulse/internal/pulse_connection.h"
 
 namespace {
 
-using audio::PulseConnection;
-using audio::PulseLock;
+using pulse::PulseConnection;
+using pulse::PulseLock;
 using Clock = std::chrono::steady_clock;
 
 // A press on the volume bar or the mute button waits on a server that does not answer for one
@@ -93,32 +93,32 @@ SinkState SinkByIndex(pa_context* context, uint32_t index) {
 }  // namespace
 
 int SysVolume::OpenLine(int selector) {
-  CloseLine(2);
-  if (selector != 4) return 0;
+  CloseLine(kBothControls);
+  if (selector != kMasterLine) return kNothing;
   PulseLock lock;
   pa_context* context = Server();
-  if (!context) return 0;
+  if (!context) return kNothing;
   SinkState sink = DefaultSink(context);
-  if (!sink.found) return 0;
+  if (!sink.found) return kNothing;
   sink_ = sink.index;
   volume_open_ = mute_open_ = true;
   max_volume_ = PA_VOLUME_NORM;
-  return 1;
+  return kBoth;
 }
 
 int SysVolume::CloseLine(int which) {
-  if (which != 1) volume_open_ = false;
-  if (which != 0) mute_open_ = false;
+  if (which != kMuteControl) volume_open_ = false;
+  if (which != kVolumeControl) mute_open_ = false;
   return 1;
 }
 
 int SysVolume::GetMute() {
-  if (!mute_open_) return -1;
+  if (!mute_open_) return kMuteUnknown;
   PulseLock lock;
   pa_context* context = Server();
-  if (!context) return -1;
+  if (!context) return kMuteUnknown;
   SinkState sink = SinkByIndex(context, sink_);
-  return sink.found ? (sink.muted ? 1 : 0) : -1;
+  return sink.found ? (sink.muted ? kMuted : kSounding) : kMuteUnknown;
 }
 
 int SysVolume::SetMute(int value) {

@@ -5,20 +5,29 @@
 
 #include <cstdint>
 
-#include "platform/toolkit/controls.h"
+#include "platform/component.h"
 
-class SysVolume : public toolkit::Component {
+class SysVolume : public Component {
  public:
   using Component::Component;
 
-  // Releases both connections, then connects the volume and mute controls of the master line.
-  // Only the selector 4 names a line. 1 both connected, 0 neither, -2 volume only, -1 mute only.
+  // OpenLine's selector of the master line, the only line there is.
+  static constexpr int kMasterLine = 4;
+  // What OpenLine connected.
+  enum Opened : int { kMuteOnly = -1, kNothing = 0, kBoth = 1, kVolumeOnly = -2 };
+  // CloseLine's choice of control; any other value closes both.
+  enum Which : int { kVolumeControl = 0, kMuteControl = 1, kBothControls = 2 };
+  // GetMute's and SetMute's states.
+  enum Mute : int { kSounding = 0, kMuted = 1, kMuteUnknown = -1 };
+
+  // Releases both connections, then connects the volume and mute controls of the line; only
+  // kMasterLine names one. An Opened value.
   int OpenLine(int selector);
-  // 0 the volume control, 1 the mute control, anything else both. Always 1.
+  // Releases the chosen control's connection. Always 1.
   int CloseLine(int which);
-  // 1 muted, 0 sounding, -1 when the mute control is not connected or cannot be read.
+  // kMuted, kSounding, or kMuteUnknown when the mute control is not connected or cannot be read.
   int GetMute();
-  // 1 to mute, 0 to sound. 1 on success, 0 otherwise.
+  // kMuted or kSounding. 1 on success, 0 otherwise.
   int SetMute(int value);
   // The volume control's maximum (PulseAudio's normal volume, 100 %) as the last successful
   // OpenLine found it; 0 before any.

@@ -1,9 +1,10 @@
-#include "platform/toolkit/accessible_roles.h"
+#include "platform/toolkit/internal/accessible_roles.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 
-#include "platform/toolkit/widgets.h"
+#include "platform/toolkit/internal/label_widgets.h"
+#include "platform/toolkit/internal/window_widget.h"
 
 namespace toolkit {
 namespace {

@@ -1,13 +1,15 @@
 // HScrollBar (volume bar) and SliderBar (progress slider).
-#include <QPainter>
-#include <QProxyStyle>
-#include <QStyleFactory>
-#include <QScrollBar>
-#include <algorithm>
 #include <qdrawutil.h>
 
-#include "platform/toolkit/events.h"
-#include "platform/toolkit/widgets.h"
+#include <QPainter>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <algorithm>
+
+#include "platform/toolkit/controls.h"
+#include "platform/toolkit/internal/events.h"
+#include "platform/toolkit/internal/slider_widget.h"
 
 namespace toolkit {
 
@@ -15,14 +17,14 @@ int HScrollBar::Position() const { return static_cast<QScrollBar*>(Widget())->va
 int HScrollBar::MaxPosition() const { return static_cast<QScrollBar*>(Widget())->maximum(); }
 
 namespace {
-// A thumb 22 pixels long leaves 266 of the slider's 288 pixels for its travel: a press at x puts
-// the thumb at x × 100 ÷ 266 right under the pointer, so the slider then takes the press as a
-// grab of the thumb.
+// The thumb's length fixes the slider's travel, which the program's press handler counts on: a
+// press at x puts the thumb right under the pointer, so the slider then takes the press as a grab
+// of the thumb.
 class SliderStyle : public QProxyStyle {
  public:
   SliderStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
   int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
-    if (metric == PM_SliderLength) return 22;
+    if (metric == PM_SliderLength) return SliderBar::kThumbLength;
     return QProxyStyle::pixelMetric(metric, option, widget);
   }
 };

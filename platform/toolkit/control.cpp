@@ -4,7 +4,8 @@
 #include <QWidget>
 
 #include "platform/toolkit/controls.h"
-#include "platform/toolkit/events.h"
+#include "platform/toolkit/internal/control_access.h"
+#include "platform/toolkit/internal/events.h"
 
 namespace toolkit {
 namespace {
@@ -17,7 +18,7 @@ int KeysHeld(Qt::KeyboardModifiers modifiers) {
 // Sees a widget's mouse presses before the widget does; never takes them away from it.
 class PressFilter : public QObject {
  public:
-  explicit PressFilter(Control& control) : QObject(control.Widget()), control_(control) {}
+  explicit PressFilter(Control& control) : QObject(WidgetOf(control)), control_(control) {}
 
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {

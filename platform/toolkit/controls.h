@@ -7,24 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/component.h"
 #include "platform/text.h"
 
 class QWidget;
 
 namespace toolkit {
-
-// Anything a window description names: a control, or a component without a surface.
-class Component {
- public:
-  explicit Component(std::string name) : name_(std::move(name)) {}
-  virtual ~Component() = default;
-  Component(const Component&) = delete;
-  Component& operator=(const Component&) = delete;
-  const std::string& Name() const { return name_; }
-
- private:
-  std::string name_;
-};
 
 class Control : public Component {
  public:
@@ -35,9 +23,11 @@ class Control : public Component {
   // coordinates, keys held as the sum of 1 Ctrl, 2 Shift, 4 Alt.
   std::function<void(int x, int y, int keys)> LeftMousePressed;
 
-  QWidget* Widget() const { return widget_; }  // for the platform layer only
+ protected:
+  QWidget* Widget() const { return widget_; }
 
  private:
+  friend struct ControlAccess;
   QWidget* widget_;  // owned by the window's widget tree
 };
 
@@ -110,15 +100,17 @@ class HScrollBar : public Control {
 // Slider whose stored Position (0 to 32767) may differ from the thumb shown (minimum to maximum).
 class SliderBar : public Control {
  public:
+  // The thumb's length in pixels: a slider's travel is its width less this.
+  static constexpr int kThumbLength = 22;
   SliderBar(std::string name, QWidget* widget);
   int Position() const { return stored_; }
   void SetPosition(int value);
   // At every position notification of the user's, after the thumb's position has been stored.
   std::function<void()> PositionChanged;
 
-  void StoreThumbAndNotify();  // for the platform layer only
-
  private:
+  friend struct ControlAccess;
+  void StoreThumbAndNotify();
   int stored_ = 0;
 };
 

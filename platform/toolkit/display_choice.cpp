@@ -1,4 +1,4 @@
-#include "platform/toolkit/display_choice.h"
+#include "platform/toolkit/internal/display_choice.h"
 
 #include <QByteArray>
 #include <QtGlobal>

@@ -1,4 +1,4 @@
-#include "platform/toolkit/events.h"
+#include "platform/toolkit/internal/events.h"
 
 namespace toolkit {
 namespace {

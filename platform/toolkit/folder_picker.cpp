@@ -9,8 +9,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "platform/display_text.h"
 #include "platform/files/native_path.h"
+#include "platform/toolkit/internal/display_text.h"
 
 Text BrowseForFolder(std::string_view prompt) {
   QPointer<QWidget> was_active = QApplication::activeWindow();

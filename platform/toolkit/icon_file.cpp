@@ -1,4 +1,4 @@
-#include "platform/toolkit/icon_file.h"
+#include "platform/toolkit/internal/icon_file.h"
 
 #include <QPixmap>
 #include <cstring>

@@ -1,12 +1,12 @@
-#include "platform/toolkit/idle_memory_release.h"
+#include "platform/toolkit/internal/idle_memory_release.h"
 
 #include <QAbstractEventDispatcher>
 #include <QPointer>
 #include <cstddef>
 
-#include "platform/memory/font_file_pages.h"
-#include "platform/memory/heap.h"
-#include "platform/memory/resident_size.h"
+#include "platform/memory/internal/font_file_pages.h"
+#include "platform/memory/internal/heap.h"
+#include "platform/memory/internal/resident_size.h"
 
 namespace toolkit {
 namespace {

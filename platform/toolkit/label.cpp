@@ -1,13 +1,14 @@
 // Label (opaque strip, report target) and TransLabel (text only, over what lies beneath).
+#include <qdrawutil.h>
+
 #include <QCoreApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRegularExpression>
-#include <qdrawutil.h>
 
-#include "platform/display_text.h"
-#include "platform/toolkit/events.h"
-#include "platform/toolkit/widgets.h"
+#include "platform/toolkit/internal/display_text.h"
+#include "platform/toolkit/internal/events.h"
+#include "platform/toolkit/internal/label_widgets.h"
 
 namespace toolkit {
 

@@ -5,8 +5,8 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
-#include "platform/toolkit/events.h"
-#include "platform/toolkit/widgets.h"
+#include "platform/toolkit/internal/events.h"
+#include "platform/toolkit/internal/list_widget.h"
 
 namespace toolkit {
 namespace {

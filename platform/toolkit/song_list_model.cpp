@@ -1,10 +1,10 @@
-#include "platform/toolkit/song_list_model.h"
+#include "platform/toolkit/internal/song_list_model.h"
 
 #include <algorithm>
 #include <limits>
 #include <new>
 
-#include "platform/display_text.h"
+#include "platform/toolkit/internal/display_text.h"
 
 namespace toolkit {
 

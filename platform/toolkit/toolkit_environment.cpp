@@ -1,4 +1,4 @@
-#include "platform/toolkit/toolkit_environment.h"
+#include "platform/toolkit/internal/toolkit_environment.h"
 
 #include <QByteArray>
 #include <QtGlobal>

@@ -1,10 +1,11 @@
-#include "platform/toolkit/tray_clicks.h"
+#include "platform/toolkit/internal/tray_clicks.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
 
-#include "platform/toolkit/events.h"
+#include "platform/toolkit/internal/control_access.h"
+#include "platform/toolkit/internal/events.h"
 
 namespace toolkit {
 
@@ -39,7 +40,7 @@ bool TrayClicks::eventFilter(QObject* receiver, QEvent* e) {
   }
   // The icon's widget is a window of its own, never the program's.
   if (receiver->isWidgetType() && static_cast<QWidget*>(receiver)->isWindow() &&
-      receiver != window_.Widget())
+      receiver != WidgetOf(window_))
     pressed_ = e->type() == QEvent::MouseButtonPress ? receiver : nullptr;
   else if (e->type() == QEvent::MouseButtonRelease)
     pressed_ = nullptr;
@@ -50,11 +51,11 @@ void TrayClicks::IconMouse(QEvent* e) {
   auto button =
       e->type() == QEvent::ContextMenu ? Qt::NoButton : static_cast<QMouseEvent*>(e)->button();
   if (e->type() == QEvent::MouseButtonRelease && button == Qt::LeftButton)
-    Deliver(window_.TrayEvent, 1);
+    Deliver(window_.TrayEvent, Window::kTrayLeftRelease);
   if (e->type() == QEvent::MouseButtonRelease && button == Qt::RightButton)
-    Deliver(window_.TrayEvent, 3);
+    Deliver(window_.TrayEvent, Window::kTrayMenu);
   if (e->type() == QEvent::MouseButtonDblClick && button == Qt::LeftButton)
-    Deliver(window_.TrayEvent, 2);
+    Deliver(window_.TrayEvent, Window::kTrayDoubleClick);
 }
 
 void TrayClicks::Activated(QSystemTrayIcon::ActivationReason reason) {
@@ -65,7 +66,7 @@ void TrayClicks::Activated(QSystemTrayIcon::ActivationReason reason) {
     pressed_ = nullptr;
     return;
   }
-  if (reason == QSystemTrayIcon::Context) return Deliver(window_.TrayEvent, 3);
+  if (reason == QSystemTrayIcon::Context) return Deliver(window_.TrayEvent, Window::kTrayMenu);
   if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
   // The second click of a double click reports 2, then 1 as its release would.
   bool second =
@@ -73,11 +74,11 @@ void TrayClicks::Activated(QSystemTrayIcon::ActivationReason reason) {
       (last_click_.isValid() && last_click_.elapsed() <= QApplication::doubleClickInterval());
   if (second) {
     last_click_.invalidate();
-    Deliver(window_.TrayEvent, 2);
+    Deliver(window_.TrayEvent, Window::kTrayDoubleClick);
   } else {
     last_click_.start();
   }
-  Deliver(window_.TrayEvent, 1);
+  Deliver(window_.TrayEvent, Window::kTrayLeftRelease);
 }
 
 }  // namespace toolkit

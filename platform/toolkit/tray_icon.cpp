@@ -10,11 +10,12 @@
 #include <map>
 #include <memory>
 
-#include "platform/desktop/status_notifier_area.h"
-#include "platform/desktop/status_notifier_item.h"
-#include "platform/display_text.h"
-#include "platform/toolkit/icon_file.h"
-#include "platform/toolkit/tray_clicks.h"
+#include "platform/status_notifier/internal/status_notifier_area.h"
+#include "platform/status_notifier/internal/status_notifier_item.h"
+#include "platform/toolkit/internal/display_text.h"
+#include "platform/toolkit/internal/icon_file.h"
+#include "platform/toolkit/internal/tray.h"
+#include "platform/toolkit/internal/tray_clicks.h"
 
 namespace toolkit {
 namespace {

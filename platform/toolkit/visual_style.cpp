@@ -7,7 +7,6 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
-namespace toolkit {
 namespace {
 
 struct Scheme {
@@ -32,7 +31,7 @@ class SchemeStyle : public QProxyStyle {
  public:
   explicit SchemeStyle(int scheme)
       : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))), scheme_(kSchemes[scheme - 1]) {
-    setObjectName(QStringLiteral("tazmel-scheme-%1").arg(scheme));
+    setObjectName(QStringLiteral("visual-scheme-%1").arg(scheme));
   }
 
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
@@ -107,8 +106,8 @@ int current_scheme = 0;
 
 }  // namespace
 
-bool ApplyVisualStyle(int scheme) {
-  if (scheme >= 1 && scheme <= 3) {
+bool SetVisualStyle(int scheme) {
+  if (scheme >= kBlueScheme && scheme <= kSilverScheme) {
     // Switching on first switches any scheme off, then the new one covers every widget there is
     // and every one made later.
     QApplication::setStyle(new SchemeStyle(scheme));
@@ -121,5 +120,3 @@ bool ApplyVisualStyle(int scheme) {
 }
 
 int CurrentVisualScheme() { return current_scheme; }
-
-}  // namespace toolkit

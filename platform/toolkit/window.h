@@ -1,5 +1,6 @@
 // A top-level window built from its template, owning its controls and components by name.
-// The program reads and writes Visible and WindowState and handles three events of it.
+// The program reads and writes Visible and WindowState and handles three events of it. A window
+// is hidden only where its tray icon can bring it back; elsewhere it stays minimised.
 #pragma once
 
 #include <functional>
@@ -24,16 +25,22 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
+  // WindowState's values; a centring request reads back as normal.
+  enum State : int { kNormal = 0, kCentred = 1, kMinimised = 2, kMaximised = 3 };
+  // TrayEvent's codes.
+  enum TrayAction : int { kTrayLeftRelease = 1, kTrayDoubleClick = 2, kTrayMenu = 3 };
+
   // Delivered once, while loading, before the window is first shown.
   std::function<void()> Created;
-  // A mouse action on the window's tray icon: 1 left release, 2 double click, 3 right/menu.
+  // A mouse action on the window's tray icon (a TrayAction).
   std::function<void(int code)> TrayEvent;
   // After every change of the window's place on the screen, minimising and restoring included.
   std::function<void()> PositionChanged;
 
   bool Visible() const;
   void SetVisible(bool visible);
-  // 0 normal, 1 centre (reads back as 0), 2 minimised, 3 maximised.
+  // A State; values outside them are clamped into kNormal .. kMaximised. Only stored while the
+  // window is hidden, and applied when it is next shown.
   int WindowState() const;
   void SetWindowState(int state);
 
@@ -45,24 +52,23 @@ class Window {
     return *found;
   }
 
-  // For the platform layer: the window's own widget and its life.
+ private:
+  friend struct ControlAccess;
   QWidget* Widget() const;
   void Add(std::unique_ptr<Component> component);
   void ShowFirstTime();
-  bool Destroyed() const { return destroyed_; }
-  void Destroy();                 // hides, removes the tray icon, stops all events
-  void WhenDestroyed(std::function<void()> action) { when_destroyed_.push_back(std::move(action)); }
-  void DeliverPositionChanged();  // from the widget, when its place or state changed
-
- private:
+  void Destroy();
+  void DeliverPositionChanged();
   Component* Find(std::string_view name) const;
   [[noreturn]] static void MissingComponent(std::string_view name);
 
   WindowWidget* widget_;  // owned here; deleted with the window
   std::vector<std::unique_ptr<Component>> components_;
-  int stored_state_ = 0;  // written while hidden, applied at the next show
   bool destroyed_ = false;
   std::vector<std::function<void()>> when_destroyed_;
 };
 
 }  // namespace toolkit
+
+// Posted: the window is destroyed once the running handler has returned; repeats are harmless.
+void RequestWindowDestroy(toolkit::Window& window);

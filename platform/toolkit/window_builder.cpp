@@ -1,13 +1,16 @@
-#include "platform/toolkit/window_builder.h"
+#include "platform/toolkit/internal/window_builder.h"
 
 #include <QFont>
 #include <QPushButton>
 #include <QScrollBar>
 
 #include "platform/mixer/sys_volume.h"
-#include "platform/toolkit/accessible_roles.h"
-#include "platform/toolkit/events.h"
-#include "platform/toolkit/widgets.h"
+#include "platform/toolkit/internal/accessible_roles.h"
+#include "platform/toolkit/internal/control_access.h"
+#include "platform/toolkit/internal/events.h"
+#include "platform/toolkit/internal/label_widgets.h"
+#include "platform/toolkit/internal/list_widget.h"
+#include "platform/toolkit/internal/slider_widget.h"
 
 namespace toolkit {
 namespace {
@@ -46,7 +49,7 @@ class RadioGroup : public QObject {
 };
 
 std::unique_ptr<Component> MakeControl(Window& window, RadioGroup& radios, const ControlTemplate& row) {
-  QWidget* parent = window.Widget();
+  QWidget* parent = WidgetOf(window);
   std::string name = row.name;
   switch (row.kind) {
     case ControlKind::Label: {
@@ -108,8 +111,8 @@ std::unique_ptr<Component> MakeControl(Window& window, RadioGroup& radios, const
       SliderBar* raw = slider.get();
       // Every slider action (keys, pages, drag steps) and the release of the thumb notify;
       // the program's writes use setValue, which raises no action.
-      QObject::connect(widget, &QSlider::actionTriggered, [raw] { raw->StoreThumbAndNotify(); });
-      QObject::connect(widget, &QSlider::sliderReleased, [raw] { raw->StoreThumbAndNotify(); });
+      QObject::connect(widget, &QSlider::actionTriggered, [raw] { StoreThumbAndNotify(*raw); });
+      QObject::connect(widget, &QSlider::sliderReleased, [raw] { StoreThumbAndNotify(*raw); });
       return slider;
     }
     case ControlKind::SysVolume:
@@ -124,12 +127,12 @@ std::unique_ptr<Window> BuildWindow(const WindowTemplate& description) {
   SuppressionScope quiet;
   InstallAccessibleRoles();
   auto window = std::make_unique<Window>(description);
-  QWidget* top = window->Widget();
+  QWidget* top = WidgetOf(*window);
   auto* radios = new RadioGroup(top);
   for (const ControlTemplate& row : description.controls) {
     std::unique_ptr<Component> component = MakeControl(*window, *radios, row);
     if (auto* control = dynamic_cast<Control*>(component.get())) {
-      QWidget* widget = control->Widget();
+      QWidget* widget = WidgetOf(*control);
       widget->setGeometry(row.left, row.top, row.width, row.height);
       ApplyFont(widget, row.font);
       if (row.kind == ControlKind::Label || row.kind == ControlKind::TransLabel)
@@ -139,7 +142,7 @@ std::unique_ptr<Window> BuildWindow(const WindowTemplate& description) {
       widget->lower();  // each control lies beneath every one listed before it
       widget->setVisible(row.visible);
     }
-    window->Add(std::move(component));
+    AddComponent(*window, std::move(component));
   }
   return window;
 }

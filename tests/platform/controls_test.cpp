@@ -15,7 +15,8 @@
 #include <functional>
 #include <thread>
 
-#include "platform/toolkit/events.h"
+#include "platform/toolkit/internal/control_access.h"
+#include "platform/toolkit/internal/events.h"
 #include "tests/support/qt_helpers.h"
 
 using namespace toolkit;
@@ -27,7 +28,7 @@ class Controls : public testing::Test {
  protected:
   void SetUp() override {
     window = testing_support::ShowMainWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(toolkit::WidgetOf(*window)));
   }
   std::unique_ptr<Window> window;
 
@@ -318,7 +319,7 @@ TEST_F(Controls, FeedbackPostedFromAnotherThreadArrivesOnTheUserInterfaceThread)
   bool on_ui_thread = true;
   label.Feedback = [&](int value, int extra) {
     reports.emplace_back(value, extra);
-    on_ui_thread &= QThread::currentThread() == window->Widget()->thread();
+    on_ui_thread &= QThread::currentThread() == toolkit::WidgetOf(*window)->thread();
   };
   std::thread service([&] {
     for (int v : {0, 1, 7, 100}) label.PostFeedback(v, 0);

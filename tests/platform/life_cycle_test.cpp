@@ -1,5 +1,7 @@
 // The life cycle in a child process each: loading order, the ways to end (exit code 0, exit
 // routine once) and fatal errors (exit code -1, exit routine never run).
+#include "platform/toolkit/life_cycle.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,7 +13,8 @@
 #include <cstdlib>
 
 #include "app/entry_routine.h"
-#include "platform/toolkit/life_cycle.h"
+#include "platform/fatal_error.h"
+#include "platform/toolkit/internal/control_access.h"
 #include "platform/toolkit/window.h"
 #include "tests/support/qt_helpers.h"
 #include "ui/main_window_template.h"
@@ -71,7 +74,9 @@ int TestEntry() {
   std::exit(RunPlatform(argc, argv, TazmelResources(), TestEntry));
 }
 
-QWidget* Control(Window& window, const char* name) { return window.Get<toolkit::Control>(name).Widget(); }
+QWidget* Control(Window& window, const char* name) {
+  return toolkit::WidgetOf(window.Get<toolkit::Control>(name));
+}
 
 }  // namespace
 
@@ -79,7 +84,7 @@ TEST(LifeCycle, CreatedComesFirstWhileHiddenThenOnePositionChangedThenTheWindowS
   EXPECT_EXIT(RunProgram([](Window& window) {
                 Later([&window] { Say(window.Visible() ? "loop shown" : "loop hidden"); });
                 RequestWindowDestroy(window);  // carried out only once the loop runs
-                Say(window.Destroyed() ? "gone at once" : "still there");
+                Say(toolkit::IsDestroyed(window) ? "gone at once" : "still there");
               }),
               testing::ExitedWithCode(0),
               "@bound\n@created hidden\n@still there\n@moved hidden\n@loop shown\n@released\n$");
@@ -107,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                    w.Get<toolkit::Button>("按钮_退出").Clicked = [&w] { RequestWindowDestroy(w); };
                    QTest::mouseClick(Control(w, "按钮_退出"), Qt::LeftButton);
                  }},
-        WayToEnd{"CloseBoxOrSystemMenu", [](Window& w) { w.Widget()->close(); }},
+        WayToEnd{"CloseBoxOrSystemMenu", [](Window& w) { toolkit::WidgetOf(w)->close(); }},
         WayToEnd{"EscInThePlaylist",
                  [](Window& w) { QTest::keyClick(Control(w, "列表框1"), Qt::Key_Escape); }},
         WayToEnd{"TwoDestroyRequests",
@@ -117,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         WayToEnd{"DestroyRequestAfterTheWindowIsGone",
                  [](Window& w) {
-                   w.Widget()->close();
+                   toolkit::WidgetOf(w)->close();
                    RequestWindowDestroy(w);
                  }}),
     [](const testing::TestParamInfo<WayToEnd>& info) { return std::string(info.param.name); });

@@ -1,5 +1,7 @@
 // The window's media controls on the bench's session bus, called from a connection of a
 // desktop's own, as a media key or a player applet calls them.
+#include "platform/desktop/media_controls.h"
+
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
@@ -10,7 +12,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-#include "platform/desktop/media_controls.h"
+#include "platform/toolkit/internal/control_access.h"
 #include "platform/toolkit/window.h"
 #include "tests/support/qt_helpers.h"
 
@@ -64,7 +66,7 @@ TEST_F(MediaControlsOnTheBus, AHugeCallLeavesTheControlsAnsweringAndTheEndQuick)
   EXPECT_EQ(pauses, 1);
   QElapsedTimer ending;
   ending.start();
-  window->Widget()->close();
+  toolkit::WidgetOf(*window)->close();
   EXPECT_LT(ending.elapsed(), 10000) << "the end waited on the bus";
   std::printf("the window ended %lld ms after the close request\n", static_cast<long long>(ending.elapsed()));
 }

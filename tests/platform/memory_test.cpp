@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory/font_file_pages.h"
-#include "platform/memory/heap.h"
-#include "platform/memory/resident_size.h"
-#include "platform/toolkit/idle_memory_release.h"
+#include "platform/memory/internal/font_file_pages.h"
+#include "platform/memory/internal/heap.h"
+#include "platform/memory/internal/resident_size.h"
+#include "platform/toolkit/internal/idle_memory_release.h"
 #include "tests/support/qt_helpers.h"
 #include "tests/support/temp_folder.h"
 

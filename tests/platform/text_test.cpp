@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/display_text.h"
+#include "platform/fatal_error.h"
 #include "platform/files/native_path.h"
-#include "platform/toolkit/life_cycle.h"
+#include "platform/toolkit/internal/display_text.h"
 
 TEST(JoinText, JoinsPartsInOrderAndCountsEmptyPartsAsNothing) {
   EXPECT_EQ(JoinText({"D:", "\\", "歌.mp3"}), "D:\\歌.mp3");

@@ -51,7 +51,7 @@ TEST_F(VisualStyle, EachSchemeDrawsEditBoxBordersInItsColour) {
                {4, QColor(198, 197, 215), false}};
   for (const Case& c : cases) {
     EXPECT_EQ(SetVisualStyle(c.scheme), c.on) << c.scheme;
-    EXPECT_EQ(toolkit::CurrentVisualScheme(), c.on ? c.scheme : 0);
+    EXPECT_EQ(CurrentVisualScheme(), c.on ? c.scheme : 0);
     EXPECT_EQ(HasColour(Render(edit), c.border), c.on) << "scheme " << c.scheme;
   }
 }

@@ -1,16 +1,17 @@
 // The track commands and the play modes on the real window, with the real playback service
 // playing short generated songs into the bench's sound server.
 #include <gtest/gtest.h>
-#include <algorithm>
 
 #include <QCoreApplication>
 #include <QListView>
 #include <QSlider>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 
-#include "app/program_state.h"
 #include "platform/audio/playback_service.h"
+#include "platform/toolkit/internal/control_access.h"
+#include "playlist/playlist_texts.h"
 #include "tests/support/program_window.h"
 #include "tests/support/qt_helpers.h"
 #include "tests/support/songs.h"
@@ -49,20 +50,22 @@ class Tracks : public testing::Test {
   }
 
   void Select(int row) {
-    auto* list = static_cast<QListView*>(w->列表框1.Widget());
+    auto* list = static_cast<QListView*>(toolkit::WidgetOf(w->列表框1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
   }
-  void Click(toolkit::Control& control) { QTest::mouseClick(control.Widget(), Qt::LeftButton); }
+  void Click(toolkit::Control& control) {
+    QTest::mouseClick(toolkit::WidgetOf(control), Qt::LeftButton);
+  }
   // Press (and release) on the slider at x, inside the band that the strips leave open.
   void PressSlider(int x) {
-    QTest::mousePress(w->滑块条1.Widget(), Qt::LeftButton, {}, QPoint(x, 16));
-    QTest::mouseRelease(w->滑块条1.Widget(), Qt::LeftButton, {}, QPoint(x, 16));
+    QTest::mousePress(toolkit::WidgetOf(w->滑块条1), Qt::LeftButton, {}, QPoint(x, 16));
+    QTest::mouseRelease(toolkit::WidgetOf(w->滑块条1), Qt::LeftButton, {}, QPoint(x, 16));
   }
   // Ends the playback: once its thread is gone every report it sent is queued, and they are
   // dropped unhandled, so that none of them (an end of song above all) acts any more.
   void Settle() {
     PlayFile("", w->标签1);
-    QCoreApplication::removePostedEvents(w->标签1.Widget());
+    QCoreApplication::removePostedEvents(toolkit::WidgetOf(w->标签1));
     reports.clear();
   }
   // Some report within [low, high] arrives.
@@ -91,7 +94,7 @@ class Tracks : public testing::Test {
 
 TEST_F(Tracks, SelectingASongPlaysItAndShowsItsNameAndTheMode) {
   EXPECT_EQ(w->列表框1.ItemCount(), 3);
-  w->单选框_单曲循环播放.Widget();  // in-order is checked at start
+  toolkit::WidgetOf(w->单选框_单曲循环播放);  // in-order is checked at start
   Select(1);
   EXPECT_EQ(SongName(), "b.mp3");
   ASSERT_TRUE(WaitUntil([&] { return !reports.empty(); }));
@@ -160,7 +163,7 @@ TEST_F(Tracks, NamesHoldingABackslashPlayTheirOwnFileAfterAnAddAndAfterAStart) {
   std::filesystem::create_directories(root / "歌/集/a");
   root.Write("歌/集/a/b.mp3", "");
   auto expect_each_plays_its_own_file = [&](int first_row) {
-    auto* list = static_cast<QListView*>(w->列表框1.Widget());
+    auto* list = static_cast<QListView*>(toolkit::WidgetOf(w->列表框1));
     for (int i = 0; i < 3; ++i) {
       int row = first_row + i;
       EXPECT_EQ(list->model()->index(row, 0).data().toString(),
@@ -201,7 +204,7 @@ TEST_F(Tracks, ASelectionEndsAPausedSongAndContinueThenDoesNothing) {
   Select(1);
   EXPECT_EQ(SongName(), "b.mp3");
   // What the ended song had still queued (on a slow machine, its end) is not this test's.
-  QCoreApplication::removePostedEvents(w->标签1.Widget());
+  QCoreApplication::removePostedEvents(toolkit::WidgetOf(w->标签1));
   reports.clear();
   Click(w->按钮_继续);  // the new song plays already
   ASSERT_TRUE(WaitForEnds(1));
@@ -252,7 +255,7 @@ TEST_F(Tracks, AModeChangedDuringASongDecidesAtItsEnd) {
 }
 
 TEST_F(Tracks, APressOnTheSliderSeeksTheSelectedSong) {
-  auto* slider = static_cast<QSlider*>(w->滑块条1.Widget());
+  auto* slider = static_cast<QSlider*>(toolkit::WidgetOf(w->滑块条1));
   struct Case {
     int x, stored_low, stored_high;
   } cases[] = {{133, 49, 51}, {0, 1, 1}};
@@ -321,7 +324,7 @@ TEST_F(Tracks, APressAtTheSlidersEndRepeatsASongThatIsRepeated) {
 }
 
 TEST_F(Tracks, ADragRestartsTheSongAtEveryStep) {
-  auto* slider = static_cast<QSlider*>(w->滑块条1.Widget());
+  auto* slider = static_cast<QSlider*>(toolkit::WidgetOf(w->滑块条1));
   Select(0);
   ASSERT_TRUE(WaitUntil([&] { return !reports.empty(); }));
   w->滑块条1.SetPosition(10);

@@ -6,9 +6,10 @@
 #include <QTest>
 #include <filesystem>
 
-#include "app/program_state.h"
 #include "platform/files/profile_file.h"
 #include "platform/toolkit/controls.h"
+#include "platform/toolkit/internal/control_access.h"
+#include "playlist/playlist_texts.h"
 #include "tests/support/program_window.h"
 #include "tests/support/qt_helpers.h"
 #include "tests/support/temp_folder.h"
@@ -37,7 +38,7 @@ class Playlist : public testing::Test {
     for (int i = 0; i < list.ItemCount(); ++i) items.emplace_back(list.ItemText(i), list.ItemFolder(i));
     return items;
   }
-  void ClickAdd() { QTest::mouseClick(MainWindow().按钮_添加.Widget(), Qt::LeftButton); }
+  void ClickAdd() { QTest::mouseClick(toolkit::WidgetOf(MainWindow().按钮_添加), Qt::LeftButton); }
 
   TempFolder program, music;
 };

@@ -4,7 +4,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-#include "platform/toolkit/window_builder.h"
+#include "platform/toolkit/internal/control_access.h"
+#include "platform/toolkit/internal/window_builder.h"
 #include "ui/main_window_template.h"
 
 static void LoadAssets() { Q_INIT_RESOURCE(assets); }
@@ -29,12 +30,12 @@ std::unique_ptr<toolkit::Window> BuildMainWindow() {
 
 std::unique_ptr<toolkit::Window> ShowMainWindow() {
   auto window = BuildMainWindow();
-  window->ShowFirstTime();
+  toolkit::ShowFirstTime(*window);
   return window;
 }
 
 QWidget* WidgetOf(toolkit::Window& window, const std::string& name) {
-  return window.Get<toolkit::Control>(name).Widget();
+  return toolkit::WidgetOf(window.Get<toolkit::Control>(name));
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int milliseconds) {

@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <QTest>
 
+#include "platform/toolkit/internal/control_access.h"
 #include "tests/support/qt_helpers.h"
 #include "ui/main_window_template.h"
 
@@ -21,7 +22,7 @@ class MainWindowLayout : public testing::Test {
  protected:
   void SetUp() override {
     window = testing_support::ShowMainWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(toolkit::WidgetOf(*window)));
   }
   std::unique_ptr<Window> window;
 };
@@ -57,17 +58,18 @@ TEST_F(MainWindowLayout, OnlyTheUncoveredBandOfTheProgressAreaReachesTheSlider) 
       {{444, 301}, "列表框1"},
   };
   for (const Case& c : cases) {
-    QWidget* hit = window->Widget()->childAt(c.at);
-    while (hit && hit->parentWidget() != window->Widget()) hit = hit->parentWidget();
+    QWidget* hit = toolkit::WidgetOf(*window)->childAt(c.at);
+    while (hit && hit->parentWidget() != toolkit::WidgetOf(*window)) hit = hit->parentWidget();
     ASSERT_NE(hit, nullptr) << c.at.x() << "," << c.at.y();
     EXPECT_EQ(hit->objectName(), QString::fromUtf8(c.on_top)) << c.at.x() << "," << c.at.y();
   }
-  EXPECT_EQ(window->Widget()->childAt(446, 200), nullptr);  // nothing beyond the playlist's edge
+  EXPECT_EQ(toolkit::WidgetOf(*window)->childAt(446, 200),
+            nullptr);  // nothing beyond the playlist's edge
 }
 
 TEST_F(MainWindowLayout, TabVisitsButtonsRadiosListAndSliderInOrder) {
-  QApplication::setActiveWindow(window->Widget());
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window->Widget()));
+  QApplication::setActiveWindow(toolkit::WidgetOf(*window));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(toolkit::WidgetOf(*window)));
   WidgetOf(*window, "按钮_静音")->setFocus();
   std::vector<QString> order{QApplication::focusWidget()->objectName()};
   for (int i = 0; i < 12; ++i) {
@@ -83,7 +85,7 @@ TEST_F(MainWindowLayout, TabVisitsButtonsRadiosListAndSliderInOrder) {
 }
 
 TEST_F(MainWindowLayout, WindowHasItsCaptionFixedSizeAndNoMaximiseButton) {
-  QWidget* top = window->Widget();
+  QWidget* top = toolkit::WidgetOf(*window);
   EXPECT_EQ(top->windowTitle(), QStringLiteral("欢迎使用Tazmelmp3播放器！"));
   EXPECT_EQ(top->frameGeometry().size(), QSize(452, 335));  // no window manager frame offscreen
   EXPECT_EQ(top->minimumSize(), top->maximumSize());
@@ -97,7 +99,7 @@ TEST_F(MainWindowLayout, WindowHasItsCaptionFixedSizeAndNoMaximiseButton) {
 // named by their captions, the controls without a caption are called what they are for, and
 // nothing is a nameless filler. Their names in the program stay their objectNames.
 TEST_F(MainWindowLayout, ScreenReadersHearWhatEachControlIsFor) {
-  QAccessibleInterface* top = QAccessible::queryAccessibleInterface(window->Widget());
+  QAccessibleInterface* top = QAccessible::queryAccessibleInterface(toolkit::WidgetOf(*window));
   ASSERT_NE(top, nullptr);
   EXPECT_EQ(top->role(), QAccessible::Window);
   EXPECT_EQ(top->text(QAccessible::Name), QStringLiteral("欢迎使用Tazmelmp3播放器！"));
@@ -141,12 +143,12 @@ TEST_F(MainWindowLayout, ScreenReadersHearWhatEachControlIsFor) {
 TEST_F(MainWindowLayout, EscWithTheFocusAnywhereClosesTheWindow) {
   for (auto name : {"列表框1", "滑块条1", "按钮_暂停", "单选框_列表循环播放"}) {
     auto fresh = BuildMainWindow();
-    fresh->ShowFirstTime();
+    toolkit::ShowFirstTime(*fresh);
     QWidget* focus = WidgetOf(*fresh, name);
     focus->setFocus();
     QTest::keyClick(focus, Qt::Key_Escape);
-    EXPECT_TRUE(fresh->Destroyed()) << name;
-    EXPECT_FALSE(fresh->Widget()->isVisible()) << name;
+    EXPECT_TRUE(toolkit::IsDestroyed(*fresh)) << name;
+    EXPECT_FALSE(toolkit::WidgetOf(*fresh)->isVisible()) << name;
   }
 }
 
@@ -154,7 +156,7 @@ TEST_F(MainWindowLayout, EscWithTheFocusAnywhereClosesTheWindow) {
 // neighbouring screen pixels differ where the hills' edges cross, instead of coming in 2 x 2
 // blocks of one enlarged pixel.
 TEST_F(MainWindowLayout, OnAScaledScreenTheBackgroundIsDrawnFine) {
-  QWidget* top = window->Widget();
+  QWidget* top = toolkit::WidgetOf(*window);
   if (top->devicePixelRatioF() < 2) GTEST_SKIP() << "runs on a 2x screen";
   QImage shot = top->grab().toImage();
   ASSERT_EQ(shot.size(), top->size() * 2);

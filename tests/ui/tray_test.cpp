@@ -1,5 +1,7 @@
 // The tray icon and the window's visibility under a real X server, window manager and tray,
 // clicked with real input events (xdotool).
+#include "platform/toolkit/internal/tray.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -27,6 +29,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/toolkit/internal/control_access.h"
 #include "platform/toolkit/life_cycle.h"
 #include "platform/toolkit/tray_icon.h"
 #include "tests/support/program_window.h"
@@ -87,7 +90,7 @@ class Tray : public testing::Test {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the headless bench's X server";
     LoadProgramWindow(program.Path());
     w = &MainWindow();
-    top = w->窗口.Widget();
+    top = toolkit::WidgetOf(w->窗口);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
     auto handler = w->窗口.TrayEvent;
     w->窗口.TrayEvent = [this, handler](int code) {
@@ -96,7 +99,7 @@ class Tray : public testing::Test {
     };
   }
   void TearDown() override {
-    if (w && !w->窗口.Destroyed()) w->窗口.Widget()->close();
+    if (w && !toolkit::IsDestroyed(w->窗口)) toolkit::WidgetOf(w->窗口)->close();
   }
   // Clicks the tray icon with `button` (1 left, 3 right), `times` times in quick succession, and
   // waits until `reports` codes have come.
@@ -186,7 +189,7 @@ TEST_F(Tray, MinimisingHidesTheWindowAndAClickBringsItBackRestored) {
 TEST_F(Tray, TheIconGoesWithTheWindow) {
   ASSERT_TRUE(WaitUntil([] { return !TrayIconWindow().empty(); }));
   top->close();
-  EXPECT_TRUE(w->窗口.Destroyed());
+  EXPECT_TRUE(toolkit::IsDestroyed(w->窗口));
   EXPECT_TRUE(WaitUntil([] { return TrayIconWindow().empty(); }));
 }
 
@@ -231,7 +234,7 @@ TEST(NoTray, MinimisingNeverHidesAWindowThatNothingCouldBringBack) {
   if (std::getenv("TAZMEL_BENCH_TRAY_PID")) GTEST_SKIP() << "runs in a bench without a tray";
   TempFolder program;
   LoadProgramWindow(program.Path());
-  QWidget* top = MainWindow().窗口.Widget();
+  QWidget* top = toolkit::WidgetOf(MainWindow().窗口);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
   Minimise(top);
   ASSERT_TRUE(WaitUntil([&] { return MainWindow().窗口.WindowState() == 2; }));
@@ -246,7 +249,7 @@ TEST(TrayQuits, AHiddenWindowIsShownAgain) {
   if (!tray || !std::getenv("TAZMEL_TRAY_MAY_QUIT")) GTEST_SKIP() << "runs in a bench of its own";
   TempFolder program;
   LoadProgramWindow(program.Path());
-  QWidget* top = MainWindow().窗口.Widget();
+  QWidget* top = toolkit::WidgetOf(MainWindow().窗口);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
   ASSERT_TRUE(WaitUntil([] { return !TrayIconWindow().empty(); }));
   Minimise(top);

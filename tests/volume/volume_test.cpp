@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "platform/mixer/sys_volume.h"
+#include "platform/toolkit/internal/control_access.h"
 #include "tests/support/program_window.h"
 #include "tests/support/qt_helpers.h"
 #include "tests/support/sound_server.h"
@@ -35,7 +36,7 @@ class Volume : public testing::Test {
     server->Pactl("set-sink-mute stereo 0");
     LoadProgramWindow(program.Path());
     w = &MainWindow();
-    bar = static_cast<QScrollBar*>(w->横向滚动条1.Widget());
+    bar = static_cast<QScrollBar*>(toolkit::WidgetOf(w->横向滚动条1));
   }
   // The default sink becomes `sink` (on PipeWire its session manager takes a moment).
   void Use(const std::string& sink) {
@@ -55,7 +56,7 @@ class Volume : public testing::Test {
   bool Muted(const std::string& sink) { return server->Pactl("get-sink-mute " + sink).find("yes") != std::string::npos; }
   // The user moves the bar's thumb to `position`.
   void MoveBar(int position) { bar->setSliderPosition(position); }
-  void ClickMute() { QTest::mouseClick(w->按钮_静音.Widget(), Qt::LeftButton); }
+  void ClickMute() { QTest::mouseClick(toolkit::WidgetOf(w->按钮_静音), Qt::LeftButton); }
 
   static inline PrivateSoundServer* server = nullptr;
   TempFolder program;

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio/audio_output.h"
+#include "platform/audio/internal/audio_output.h"
 
 using namespace audio;
 using Clock = AudioOutput::Clock;

@@ -2,14 +2,14 @@
 // after the sound is left out (the song is exactly as long as what was encoded and sounds from
 // its first sample), while a song fed from its middle, or one without an encoder header, is
 // decoded whole.
-#include "platform/audio/decoder.h"
+#include "platform/audio/internal/decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <vector>
 
-#include "platform/audio/mp3_scanner.h"
+#include "platform/audio/internal/mp3_scanner.h"
 #include "tests/support/songs.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,7 +1,7 @@
 // Progress reports wait for their sound: each is sent once the output has played its frame, or
 // is about to within the lead, in the order they came, and a wait is only asked for while the
 // sound moves.
-#include "platform/audio/heard_reports.h"
+#include "platform/audio/internal/heard_reports.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,13 @@
 // The stream scanner on songs made by lame, checked against libmpg123's own reading of the
 // same files and against the encoder's known parameters.
+#include "platform/audio/internal/mp3_scanner.h"
+
 #include <gtest/gtest.h>
 #include <mpg123.h>
 
 #include <cstring>
 #include <fstream>
 
-#include "platform/audio/mp3_scanner.h"
 #include "tests/support/songs.h"
 #include "tests/support/temp_folder.h"
 

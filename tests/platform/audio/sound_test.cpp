@@ -5,7 +5,7 @@
 #include <QTest>
 #include <cmath>
 
-#include "platform/audio/audio_output.h"
+#include "platform/audio/internal/audio_output.h"
 #include "platform/audio/playback_service.h"
 #include "platform/mixer/sys_volume.h"
 #include "platform/toolkit/controls.h"

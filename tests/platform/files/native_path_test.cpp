@@ -11,9 +11,8 @@ namespace {
 void ExpectLeadsBack(const std::string& name) {
   Text text = ProgramText(name);
   EXPECT_EQ(text.find('\\'), std::string::npos) << name;
-  EXPECT_EQ(NameBytes(text).toStdString(), name);
-  EXPECT_EQ(NativePath(JoinText({"/歌\\", text, "\\", text})).toStdString(),
-            "/歌/" + name + "/" + name);
+  EXPECT_EQ(NameBytes(text), name);
+  EXPECT_EQ(NativePath(JoinText({"/歌\\", text, "\\", text})), "/歌/" + name + "/" + name);
 }
 
 }  // namespace
@@ -41,7 +40,7 @@ TEST(ProgramText, EveryNameLeadsBackToItsOwnBytes) {
 }
 
 TEST(NativePath, TheBackslashesOfATextWrittenByHandSeparate) {
-  EXPECT_EQ(NativePath("\\home\\歌\\a.mp3").toStdString(), "/home/歌/a.mp3");
+  EXPECT_EQ(NativePath("\\home\\歌\\a.mp3"), "/home/歌/a.mp3");
   // A mark before anything but the two marked characters is a character of its own.
-  EXPECT_EQ(NativePath("x\xEF\x81\x9Dy\\z").toStdString(), "x\xEF\x81\x9Dy/z");
+  EXPECT_EQ(NativePath("x\xEF\x81\x9Dy\\z"), "x\xEF\x81\x9Dy/z");
 }

@@ -15,7 +15,7 @@
 #include <fstream>
 #include <random>
 
-#include "platform/files/profile_location.h"
+#include "platform/files/internal/profile_location.h"
 #include "platform/files/program_directory.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"

@@ -1,10 +1,10 @@
-#include "platform/desktop/status_notifier_item_adaptor.h"
+#include "platform/status_notifier/internal/status_notifier_item_adaptor.h"
 
 #include <QCoreApplication>
 #include <QDBusMetaType>
 #include <QtEndian>
 
-#include "platform/desktop/status_notifier_item.h"
+#include "platform/status_notifier/internal/status_notifier_item.h"
 
 namespace desktop {
 namespace {

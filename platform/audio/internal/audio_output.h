@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/audio/decoder.h"
+#include "platform/audio/internal/decoder.h"
 
 namespace audio {
 

@@ -1,9 +1,9 @@
-#include "app/program_state.h"
+#include "playlist/playlist_texts.h"
 
 Text MusicFolder;
 Text FoundFileName;
 
-void ReleaseProgramState() {
+void ReleasePlaylistTexts() {
   Text().swap(MusicFolder);
   Text().swap(FoundFileName);
 }

@@ -14,7 +14,7 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 
-#include "platform/desktop/status_notifier_item.h"
+#include "platform/status_notifier/internal/status_notifier_item.h"
 #include "platform/toolkit/window.h"
 
 namespace toolkit {

@@ -1,4 +1,4 @@
-#include "platform/desktop/status_notifier_item.h"
+#include "platform/status_notifier/internal/status_notifier_item.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 
-#include "platform/desktop/status_notifier_item_adaptor.h"
+#include "platform/status_notifier/internal/status_notifier_item_adaptor.h"
 
 namespace desktop {
 namespace {

@@ -1,12 +1,12 @@
-#include "platform/display_text.h"
+#include "platform/toolkit/internal/display_text.h"
 
 #include <QStringDecoder>
 
+#include "platform/files/internal/profile_encoding.h"
 #include "platform/files/native_path.h"
-#include "platform/files/profile_encoding.h"
 
 QString DisplayText(std::string_view text) {
-  QByteArray bytes = NameBytes(text);
+  QByteArray bytes = QByteArray::fromStdString(NameBytes(text));
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString shown = utf8.decode(bytes);
   if (!utf8.hasError()) return shown;

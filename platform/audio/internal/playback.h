@@ -10,9 +10,9 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/audio/audio_output.h"
-#include "platform/audio/heard_reports.h"
-#include "platform/audio/song_file.h"
+#include "platform/audio/internal/audio_output.h"
+#include "platform/audio/internal/heard_reports.h"
+#include "platform/audio/internal/song_file.h"
 
 namespace audio {
 
@@ -37,13 +37,16 @@ class Playback {
   void Resume();  // paused -> playing
   State CurrentState();
   // The song is over and not one frame of it could be decoded and played, though it was started
-  // before its end: the file holds no sound. (A start at its very end plays nothing and is no sign.)
+  // before its end: the file holds no sound. (A start at its very end plays nothing and is no
+  // sign.)
   bool EndedSilent();
 
  private:
   void Run();
   // Writes decoded sound to the current output, falling back to the silent clock for the rest
-  // of the song if the server fails. false: the playback was ended.
+  // of the song if the server fails. false: the playback was ended. The write blocks without
+  // mutex_ held, on a copy of output_ taken under it, so that Pause and Stop reach the output
+  // a write waits on.
   bool Play(const uint8_t* samples, size_t bytes, PcmFormat format);
   // Waits until what was written has been heard. false: the playback was ended.
   bool Finish();
@@ -53,8 +56,11 @@ class Playback {
   // server took but did not play goes on the clock first.
   void UseClock();
   // A new output, of a new song or format or after the server came back: what the old one held
-  // is not heard.
+  // is not heard. Playback thread only, the one writer of output_: it changes output_ under
+  // mutex_ (so that Pause, Resume and Stop from other threads reach the output in use) and reads
+  // it without. The old output is closed after the lock is let go: closing waits on the server.
   void SetOutput(std::unique_ptr<AudioOutput> output);
+  // The same, keeping the reports and byte counts (the song goes on, on another output).
   void Swap(std::unique_ptr<AudioOutput> output);
 
   const std::shared_ptr<SongOpening> opening_;
@@ -76,8 +82,8 @@ class Playback {
   bool on_clock_ = false;
   std::chrono::steady_clock::time_point next_server_try_;
   std::chrono::steady_clock::duration server_retry_every_{};
-  bool opened_ = true;       // false: the file could not be opened
-  bool made_sound_ = false;  // some decoded sound was written
+  bool opened_ = true;           // false: the file could not be opened
+  bool made_sound_ = false;      // some decoded sound was written
   bool started_at_end_ = false;  // nothing was left to play
   std::mutex end_mutex_;
   std::condition_variable end_;

@@ -1,6 +1,8 @@
-#include "platform/audio/pulse_connection.h"
+#include "platform/pulse/internal/pulse_connection.h"
 
-namespace audio {
+#include "platform/program_resources.h"
+
+namespace pulse {
 namespace {
 
 void ContextChanged(pa_context*, void*) { PulseConnection::Instance().Signal(); }
@@ -36,7 +38,8 @@ void PulseConnection::Signal() {
   wake_.notify_all();
 }
 
-bool PulseConnection::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+bool PulseConnection::WaitUntil(const std::function<bool()>& done,
+                                std::chrono::milliseconds limit) {
   return WaitUntil(done, std::chrono::steady_clock::now() + limit);
 }
 
@@ -68,9 +71,12 @@ pa_context* PulseConnection::Context(std::chrono::milliseconds limit) {
   if (!context_) return nullptr;
   // Held for the wait, which lets go of the lock: another thread may make a new one meanwhile.
   pa_context* context = pa_context_ref(context_);
-  WaitUntil([context] { return pa_context_get_state(context) == PA_CONTEXT_READY ||
-                               !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)); },
-            limit);
+  WaitUntil(
+      [context] {
+        return pa_context_get_state(context) == PA_CONTEXT_READY ||
+               !PA_CONTEXT_IS_GOOD(pa_context_get_state(context));
+      },
+      limit);
   bool ready = pa_context_get_state(context) == PA_CONTEXT_READY && context == context_;
   pa_context_unref(context);
   return ready ? context_ : nullptr;
@@ -79,9 +85,11 @@ pa_context* PulseConnection::Context(std::chrono::milliseconds limit) {
 void PulseConnection::Connect() {
   Disconnect();
   pa_proplist* properties = pa_proplist_new();
-  pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "TazmelMP3播放器");
-  pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "tazmel-mp3");
-  context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "TazmelMP3播放器", properties);
+  const ProgramResources& product = CurrentResources();
+  pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, product.product_name);
+  pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, product.desktop_id);
+  context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), product.product_name,
+                                          properties);
   pa_proplist_free(properties);
   if (!context_) return;
   pa_context_set_state_callback(context_, ContextChanged, nullptr);
@@ -108,4 +116,4 @@ void PulseConnection::Close() {
   loop_ = nullptr;
 }
 
-}  // namespace audio
+}  // namespace pulse

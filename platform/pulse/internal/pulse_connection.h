@@ -11,7 +11,7 @@
 #include <functional>
 #include <mutex>
 
-namespace audio {
+namespace pulse {
 
 class PulseConnection {
  public:
@@ -56,4 +56,4 @@ struct PulseLock {
   PulseLock& operator=(const PulseLock&) = delete;
 };
 
-}  // namespace audio
+}  // namespace pulse

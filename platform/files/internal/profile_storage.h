@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files/profile_encoding.h"
+#include "platform/files/internal/profile_encoding.h"
 
 // 1 MiB: a settings file holds a few hundred bytes, and one of several megabytes is not ours;
 // reading and parsing this much stays far below the time a selection may take.
@@ -28,7 +28,6 @@ class Descriptor {
  private:
   int fd_;
 };
-
 
 // Takes the file's lock, LOCK_SH to read or LOCK_EX to write, so that no reader or writer sees a
 // rewrite in place half done. Another program's rewrite takes well under a millisecond: it is

@@ -1,5 +1,6 @@
 // What the playback service is doing, for the platform's own observers (the desktop's media
-// controls); the program itself only reads progress reports.
+// controls); the program itself only reads progress reports. The service keeps it, beside
+// PlayFile in playback_service.cpp.
 #pragma once
 
 #include <functional>
