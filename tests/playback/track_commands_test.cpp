@@ -25,8 +25,7 @@ class Tracks : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     music = new TempFolder;
-    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
-      MakeSong(*music / name, Song{0.5, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) MakeSong(*music / name, ShortTone());
   }
   static void TearDownTestSuite() { delete music; }
 
@@ -139,7 +138,7 @@ TEST_F(Tracks, AnEmptyListPlaysNothing) {
 
 TEST_F(Tracks, AMissingFileShowsItsNameInSilence) {
   TempFolder other;
-  MakeSong(other / "gone.mp3", Song{0.5, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  MakeSong(other / "gone.mp3", ShortTone());
   AnswerFolderPicker(other.Path());
   Click(w->按钮_添加);
   std::filesystem::remove(other / "gone.mp3");
@@ -155,8 +154,7 @@ TEST_F(Tracks, NamesHoldingABackslashPlayTheirOwnFileAfterAnAddAndAfterAStart) {
   TempFolder root;
   std::string folder = root.Folder("歌\\集");
   const std::vector<std::string> names = {"a\\b.mp3", "\x9C\x5C.mp3", "\xEF\x81\x9C.mp3"};
-  for (const std::string& name : names)
-    MakeSong(folder + "/" + name, Song{0.5, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  for (const std::string& name : names) MakeSong(folder + "/" + name, ShortTone());
   std::filesystem::create_directories(root / "歌/集/a");
   root.Write("歌/集/a/b.mp3", "");
   auto expect_each_plays_its_own_file = [&](int first_row) {
@@ -183,7 +181,7 @@ TEST_F(Tracks, NamesHoldingABackslashPlayTheirOwnFileAfterAnAddAndAfterAStart) {
 
 TEST_F(Tracks, SongsOfAnEarlierFolderStillPlayAfterAnotherFolderIsAdded) {
   TempFolder other;
-  MakeSong(other / "z.mp3", Song{0.5, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  MakeSong(other / "z.mp3", ShortTone());
   AnswerFolderPicker(other.Path());
   Click(w->按钮_添加);
   Select(0);  // reads the new folder into MusicFolder, yet a.mp3 plays from its own folder
@@ -286,7 +284,7 @@ TEST_F(Tracks, APressOnTheSliderSeeksTheSelectedSong) {
 // as after any song: repeat one, and a loop over one song, start it again from its beginning.
 TEST_F(Tracks, APressAtTheSlidersEndRepeatsASongThatIsRepeated) {
   TempFolder solo;
-  MakeSong(solo / "solo.mp3", Song{0.5, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  MakeSong(solo / "solo.mp3", ShortTone());
   struct Case {
     const char* mode;
     toolkit::RadioBox& (*radio)(MainWindowControls&);

@@ -46,7 +46,7 @@ TEST(SoundServerLoss, SongsGoOnSilentlyAtRealSpeedAndTheNextPlayReconnects) {
   ASSERT_TRUE(server.Start());
   setenv("PULSE_SERVER", server.Address().c_str(), 1);
   TempFolder folder;
-  std::string song = MakeSong(folder / "three.mp3", Song{3.0, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  std::string song = MakeSong(folder / "three.mp3", Tone(3.0));
   auto window = BuildMainWindow();
   toolkit::Label& label = window->Get<toolkit::Label>("标签1");
   std::vector<int> values;
@@ -59,8 +59,7 @@ TEST(SoundServerLoss, SongsGoOnSilentlyAtRealSpeedAndTheNextPlayReconnects) {
     double seconds;
   } cases[] = {{"lost while the song is written", 3.0}, {"lost while its end is played out", 1.5}};
   for (const Case& c : cases) {
-    std::string played = MakeSong(
-        folder / "song.mp3", Song{c.seconds, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+    std::string played = MakeSong(folder / "song.mp3", Tone(c.seconds));
     if (&c != &cases[0]) ASSERT_TRUE(server.Start()) << c.name;  // killed by the case before
     values.clear();
     QElapsedTimer clock;
@@ -101,8 +100,7 @@ TEST(SoundServerLoss, ASongSoundsAgainWhenItsServerComesBackAfterACrashOrAStall)
   ASSERT_TRUE(server.Start());
   setenv("PULSE_SERVER", server.Address().c_str(), 1);
   TempFolder folder;
-  std::string song =
-      MakeSong(folder / "ten.mp3", Song{10.0, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  std::string song = MakeSong(folder / "ten.mp3", Tone(10.0));
   auto window = BuildMainWindow();
   toolkit::Label& label = window->Get<toolkit::Label>("标签1");
   std::vector<int> values;
@@ -194,7 +192,7 @@ TEST(SoundServerLoss, AServerThatNeverAnswersLeavesSongsSilentAndTheVolumeAloneA
   SilentServer server(folder / "native");
   ASSERT_TRUE(server.Bound());
   setenv("PULSE_SERVER", server.Address().c_str(), 1);
-  std::string song = MakeSong(folder / "two.mp3", Song{2.0, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  std::string song = MakeSong(folder / "two.mp3", Tone(2.0));
   auto window = BuildMainWindow();
   toolkit::Label& label = window->Get<toolkit::Label>("标签1");
   std::vector<int> values;

@@ -86,7 +86,7 @@ std::vector<std::string> StreamSinks() {
 }  // namespace
 
 TEST_F(Sound, TheSongsToneIsHeard) {
-  std::string song = MakeSong(folder / "a440.mp3", Song{1.5, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  std::string song = MakeSong(folder / "a440.mp3", Tone(1.5));
   SinkRecorder recorder;
   PlayFile(song, label());
   WaitForReport(100);
@@ -109,7 +109,7 @@ TEST_F(Sound, AStartAtFiftyPercentPlaysTheMiddleOfTheSong) {
 }
 
 TEST_F(Sound, PauseIsSilentAndResumeSoundsAgain) {
-  std::string song = MakeSong(folder / "long.mp3", Song{4.0, 44100, 2, [](double) { return 523.0; }, "-b 128"});
+  std::string song = MakeSong(folder / "long.mp3", Tone(4.0, 523.0));
   SinkRecorder playing;
   PlayFile(song, label());
   std::vector<int16_t> before_pause = RecordSound(playing, 200);
@@ -165,8 +165,7 @@ TEST_F(Sound, ASongFollowsTheDefaultSinkAndTheVolumeActsOnTheNewOne) {
       Pactl("set-sink-volume " + mono + " 65536");
     }
   } restore{stereo, mono};
-  std::string song =
-      MakeSong(folder / "six.mp3", Song{6.0, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  std::string song = MakeSong(folder / "six.mp3", Tone(6.0));
   PlayFile(song, label());
   WaitForReport(5);
   ASSERT_EQ(StreamSinks(), std::vector<std::string>{SinkIndex(stereo)});
@@ -197,8 +196,7 @@ TEST_F(Sound, ASongWhoseDefaultSinkIsUnloadedGoesOnElsewhere) {
   ASSERT_TRUE(WaitUntil([&] { return !SinkIndex("going").empty(); }));
   Pactl("set-default-sink going");
   ASSERT_TRUE(WaitUntil([&] { return Pactl("get-default-sink") == "going\n"; }));
-  std::string song =
-      MakeSong(folder / "four.mp3", Song{4.0, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  std::string song = MakeSong(folder / "four.mp3", Tone(4.0));
   PlayFile(song, label());
   WaitForReport(5);
   ASSERT_TRUE(
