@@ -90,7 +90,10 @@ class Tracks : public testing::Test {
 
 TEST_F(Tracks, SelectingASongPlaysItAndShowsItsNameAndTheMode) {
   EXPECT_EQ(w->列表框1.ItemCount(), 3);
-  w->单选框_单曲循环播放.Widget();  // in-order is checked at start
+  // In order at start.
+  EXPECT_TRUE(w->单选框_列表顺序播放.Checked());
+  EXPECT_FALSE(w->单选框_列表循环播放.Checked());
+  EXPECT_FALSE(w->单选框_单曲循环播放.Checked());
   Select(1);
   EXPECT_EQ(SongName(), "b.mp3");
   ASSERT_TRUE(WaitUntil([&] { return !reports.empty(); }));
