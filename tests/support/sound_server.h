@@ -1,7 +1,8 @@
 // A sound server of a test's own, on a socket of its own with a null sink, that the test can
 // kill, freeze and start again: a PulseAudio daemon, or on a PipeWire bench (TAZMEL_BENCH_SOUND
 // is "pipewire") PipeWire with WirePlumber and its PulseAudio service. Clients reach it through
-// PULSE_SERVER; never the user's server.
+// PULSE_SERVER; never the user's server. Also pactl against it or against the server clients
+// reach by default (the bench's).
 #pragma once
 
 #include <sys/types.h>
@@ -24,6 +25,8 @@ class PrivateSoundServer {
   void Thaw();
   // Runs pactl against it; yields what pactl printed.
   std::string Pactl(const std::string& arguments) const;
+  // The streams on it: one sink index a stream.
+  std::vector<std::string> StreamSinks() const;
   // "unix:/path/to/socket", for PULSE_SERVER.
   std::string Address() const { return "unix:" + Socket(); }
 
@@ -35,5 +38,15 @@ class PrivateSoundServer {
   bool pipewire_ = false;
   std::vector<pid_t> pids_;  // in the order started
 };
+
+// Runs pactl against the server at `address` ("unix:/path"), or when it is empty against the one
+// clients reach by default; yields what pactl printed on standard output.
+std::string Pactl(const std::string& arguments, const std::string& address = "");
+// The index of the sink named `sink` on that server, as `pactl list short sinks` gives it; ""
+// if none.
+std::string SinkIndex(const std::string& sink, const std::string& address = "");
+// The sinks the streams on that server play into, one index a stream, as `pactl list short
+// sink-inputs` gives them.
+std::vector<std::string> StreamSinks(const std::string& address = "");
 
 }  // namespace testing_support

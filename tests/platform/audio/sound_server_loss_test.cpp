@@ -28,17 +28,6 @@ size_t Threads() {
   return static_cast<size_t>(
       std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}));
 }
-
-int StreamsOn(const PrivateSoundServer& server) {
-  std::string command = "PULSE_SERVER=" + server.Address() + " pactl list short sink-inputs 2>/dev/null | wc -l";
-  FILE* out = popen(command.c_str(), "r");
-  int count = -1;
-  if (out) {
-    if (fscanf(out, "%d", &count) != 1) count = -1;
-    pclose(out);
-  }
-  return count;
-}
 }  // namespace
 
 TEST(SoundServerLoss, SongsGoOnSilentlyAtRealSpeedAndTheNextPlayReconnects) {
@@ -66,7 +55,8 @@ TEST(SoundServerLoss, SongsGoOnSilentlyAtRealSpeedAndTheNextPlayReconnects) {
     clock.start();
     PlayFile(played, label);
     ASSERT_TRUE(WaitUntil([&] { return !values.empty(); })) << c.name;
-    EXPECT_TRUE(WaitUntil([&] { return StreamsOn(server) == 1; })) << c.name << StreamsOn(server);
+    EXPECT_TRUE(WaitUntil([&] { return server.StreamSinks().size() == 1; }))
+        << c.name << server.StreamSinks().size();
     server.Kill();
     ASSERT_TRUE(WaitUntil([&] { return values.back() == 100; }))
         << c.name << ": the song must still end";
@@ -90,9 +80,10 @@ TEST(SoundServerLoss, SongsGoOnSilentlyAtRealSpeedAndTheNextPlayReconnects) {
   PlayFile(song, label);
   ASSERT_TRUE(WaitUntil([&] { return !values.empty() && values.back() >= 10; }));
   // A server just started may take its first stream a moment later (PipeWire's session manager).
-  EXPECT_TRUE(WaitUntil([&] { return StreamsOn(server) == 1; })) << StreamsOn(server);
+  EXPECT_TRUE(WaitUntil([&] { return server.StreamSinks().size() == 1; }))
+      << server.StreamSinks().size();
   PlayFile("", label);
-  EXPECT_TRUE(WaitUntil([&] { return StreamsOn(server) == 0; })) << "ended means gone";
+  EXPECT_TRUE(WaitUntil([&] { return server.StreamSinks().empty(); })) << "ended means gone";
 }
 
 TEST(SoundServerLoss, ASongSoundsAgainWhenItsServerComesBackAfterACrashOrAStall) {
@@ -128,14 +119,14 @@ TEST(SoundServerLoss, ASongSoundsAgainWhenItsServerComesBackAfterACrashOrAStall)
     values.clear();
     PlayFile(song, label);
     ASSERT_TRUE(WaitUntil([&] { return !values.empty() && values.back() >= 5; })) << c.name;
-    EXPECT_TRUE(WaitUntil([&] { return StreamsOn(server) == 1; })) << c.name;
+    EXPECT_TRUE(WaitUntil([&] { return server.StreamSinks().size() == 1; })) << c.name;
     c.fault();
     int at_fault = values.back();
     ASSERT_TRUE(WaitUntil([&] { return values.back() >= at_fault + 5; }))
         << c.name << ": the song goes on";
     c.mend();
     // A stream of the song on the server again (the server may still be ending the old one).
-    bool back = WaitUntil([&] { return StreamsOn(server) >= 1 || ended(); });
+    bool back = WaitUntil([&] { return server.StreamSinks().size() >= 1 || ended(); });
     EXPECT_TRUE(back && !ended()) << c.name << ": the rest of the song stayed silent";
     ASSERT_TRUE(WaitUntil(ended)) << c.name;
     EXPECT_EQ(std::count(values.begin(), values.end(), 100), 1) << c.name;
@@ -143,7 +134,8 @@ TEST(SoundServerLoss, ASongSoundsAgainWhenItsServerComesBackAfterACrashOrAStall)
   }
   PlayFile("", label);
   // Nothing is left behind: no stream on the server, no thread in the program.
-  EXPECT_TRUE(WaitUntil([&] { return StreamsOn(server) == 0; })) << StreamsOn(server) << " streams";
+  EXPECT_TRUE(WaitUntil([&] { return server.StreamSinks().empty(); }))
+      << server.StreamSinks().size() << " streams";
   EXPECT_TRUE(WaitUntil([&] { return Threads() <= threads; }))
       << Threads() << " threads, " << threads << " before";
 }

@@ -12,6 +12,7 @@
 #include "tests/support/qt_helpers.h"
 #include "tests/support/recorder.h"
 #include "tests/support/songs.h"
+#include "tests/support/sound_server.h"
 #include "tests/support/temp_folder.h"
 
 using namespace testing_support;
@@ -46,42 +47,6 @@ class Sound : public testing::Test {
   std::unique_ptr<toolkit::Window> window;
   TempFolder folder;
 };
-
-// What pactl prints, against the bench's server.
-std::string Pactl(const std::string& arguments) {
-  std::string out;
-  if (FILE* pipe = popen(("pactl " + arguments + " 2>/dev/null").c_str(), "r")) {
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
-// The index of the sink named `name`, as `pactl list short sinks` gives it; "" if none.
-std::string SinkIndex(const std::string& name) {
-  std::string sinks = Pactl("list short sinks");
-  size_t at = sinks.find("\t" + name + "\t");
-  if (at == std::string::npos) return "";
-  size_t start = sinks.rfind('\n', at);
-  start = start == std::string::npos ? 0 : start + 1;
-  return sinks.substr(start, at - start);
-}
-
-// The sinks the streams play into, as `pactl list short sink-inputs` gives them.
-std::vector<std::string> StreamSinks() {
-  std::vector<std::string> sinks;
-  std::string inputs = Pactl("list short sink-inputs");
-  for (size_t at = 0; at < inputs.size();) {
-    size_t end = inputs.find('\n', at);
-    std::string line = inputs.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    size_t tab = line.find('\t');
-    if (tab != std::string::npos)
-      sinks.push_back(line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1));
-    at = end == std::string::npos ? inputs.size() : end + 1;
-  }
-  return sinks;
-}
 
 }  // namespace
 
