@@ -19,8 +19,6 @@ using namespace testing_support;
 
 namespace {
 
-constexpr size_t Ms(int ms) { return static_cast<size_t>(ms) * kRecordRate / 1000; }
-
 class Sound : public testing::Test {
  protected:
   void SetUp() override {
@@ -28,16 +26,10 @@ class Sound : public testing::Test {
     window = BuildMainWindow();
     label().Feedback = [this](int value, int) { reached = value; };
   }
-  // The null sink starts late and keeps a loose pace, so waits follow the song's own reports,
-  void WaitForReport(int value) { ASSERT_TRUE(WaitUntil([&] { return reached >= value; })) << value; }
-  // or what has been heard: the reports may run ahead of the sound. Stops `recorder` once it holds
-  // `ms` of sound after the first; yields what it holds.
-  static std::vector<int16_t> RecordSound(SinkRecorder& recorder, int ms) {
-    EXPECT_TRUE(WaitUntil([&] {
-      std::vector<int16_t> sound = recorder.SoFar();
-      return FirstSound(sound) + Ms(ms) < sound.size();
-    })) << "no sound";
-    return recorder.Stop();
+  // The null sink starts late and keeps a loose pace, so waits follow the song's own reports, or
+  // what has been heard (SinkRecorder::StopAfterSound): the reports may run ahead of the sound.
+  void WaitForReport(int value) {
+    ASSERT_TRUE(WaitUntil([&] { return reached >= value; })) << value;
   }
   int reached = -1;
   void TearDown() override {
@@ -56,9 +48,8 @@ TEST_F(Sound, TheSongsToneIsHeard) {
   PlayFile(song, label());
   WaitForReport(100);
   std::vector<int16_t> samples = recorder.Stop();
-  size_t onset = FirstSound(samples);
-  ASSERT_LT(onset, samples.size()) << "no sound reached the sink";
-  EXPECT_NEAR(Frequency(samples, onset + Ms(50), onset + Ms(450)), 440.0, 5.0);
+  ASSERT_LT(FirstSound(samples), samples.size()) << "no sound reached the sink";
+  EXPECT_NEAR(FrequencyAfterSound(samples, 50, 450), 440.0, 5.0);
 }
 
 TEST_F(Sound, AStartAtFiftyPercentPlaysTheMiddleOfTheSong) {
@@ -67,17 +58,16 @@ TEST_F(Sound, AStartAtFiftyPercentPlaysTheMiddleOfTheSong) {
   std::string song = MakeSong(folder / "rising.mp3", rising);
   SinkRecorder recorder;
   PlayFile(song, 50, label());
-  std::vector<int16_t> samples = RecordSound(recorder, 200);
-  size_t onset = FirstSound(samples);
-  ASSERT_LT(onset, samples.size());
-  EXPECT_NEAR(Frequency(samples, onset + Ms(30), onset + Ms(170)), 800.0, 12.0);
+  std::vector<int16_t> samples = recorder.StopAfterSound(200);
+  ASSERT_LT(FirstSound(samples), samples.size()) << "no sound";
+  EXPECT_NEAR(FrequencyAfterSound(samples, 30, 170), 800.0, 12.0);
 }
 
 TEST_F(Sound, PauseIsSilentAndResumeSoundsAgain) {
   std::string song = MakeSong(folder / "long.mp3", Tone(4.0, 523.0));
   SinkRecorder playing;
   PlayFile(song, label());
-  std::vector<int16_t> before_pause = RecordSound(playing, 200);
+  std::vector<int16_t> before_pause = playing.StopAfterSound(200);
   ASSERT_LT(FirstSound(before_pause), before_pause.size()) << "no sound before the pause";
   PausePlayback();
   QTest::qWait(200);
@@ -88,10 +78,9 @@ TEST_F(Sound, PauseIsSilentAndResumeSoundsAgain) {
   EXPECT_LT(Loudness(silence, 0, silence.size()), 50.0);
   SinkRecorder resumed;
   ResumePlayback();
-  std::vector<int16_t> sound = RecordSound(resumed, 300);
-  size_t onset = FirstSound(sound);
-  ASSERT_LT(onset, sound.size());
-  EXPECT_NEAR(Frequency(sound, onset + Ms(20), onset + Ms(300)), 523.0, 6.0);
+  std::vector<int16_t> sound = resumed.StopAfterSound(300);
+  ASSERT_LT(FirstSound(sound), sound.size()) << "no sound after the resume";
+  EXPECT_NEAR(FrequencyAfterSound(sound, 20, 300), 523.0, 6.0);
 }
 
 TEST_F(Sound, AStoppedStreamIsSilentAtOnceThoughItIsNotClosedYet) {
@@ -106,15 +95,12 @@ TEST_F(Sound, AStoppedStreamIsSilentAtOnceThoughItIsNotClosedYet) {
   auto listener = [](auto, bool) { return audio::AudioOutput::Clock::time_point::max(); };
   ASSERT_EQ(output->Write(reinterpret_cast<const uint8_t*>(tone.data()), tone.size() * 2, listener),
             audio::AudioOutput::Outcome::kDone);
-  ASSERT_TRUE(WaitUntil([&] {
-    std::vector<int16_t> sound = recorder.SoFar();
-    return FirstSound(sound) + Ms(200) < sound.size();
-  })) << "no sound";
+  ASSERT_TRUE(recorder.WaitForSound(200)) << "no sound";
   output->Stop();
   size_t stopped = recorder.SoFar().size();
-  ASSERT_TRUE(WaitUntil([&] { return recorder.SoFar().size() > stopped + Ms(1000); }));
+  ASSERT_TRUE(WaitUntil([&] { return recorder.SoFar().size() > stopped + SamplesIn(1000); }));
   std::vector<int16_t> samples = recorder.Stop();
-  EXPECT_LT(Loudness(samples, stopped + Ms(300), stopped + Ms(1000)), 50.0)
+  EXPECT_LT(Loudness(samples, stopped + SamplesIn(300), stopped + SamplesIn(1000)), 50.0)
       << "the stream still sounds";
 }
 
