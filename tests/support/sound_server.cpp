@@ -78,8 +78,24 @@ bool PrivateSoundServer::Start() {
   for (int i = 0; i < 600; ++i) {
     if (!SinkIndex("private_out", Address()).empty()) {
       Pactl("set-default-sink private_out");
+      for (const auto& [sink, channels] : sinks_)
+        if (!LoadSink(sink, channels)) return false;
       return true;
     }
+    usleep(50 * 1000);
+  }
+  return false;
+}
+
+bool PrivateSoundServer::AddSink(const std::string& sink, int channels) {
+  sinks_.emplace_back(sink, channels);
+  return LoadSink(sink, channels);
+}
+
+bool PrivateSoundServer::LoadSink(const std::string& sink, int channels) const {
+  Pactl("load-module module-null-sink sink_name=" + sink + " channels=" + std::to_string(channels));
+  for (int i = 0; i < 600; ++i) {
+    if (!SinkIndex(sink, Address()).empty()) return true;
     usleep(50 * 1000);
   }
   return false;

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -16,8 +17,14 @@ class PrivateSoundServer {
  public:
   PrivateSoundServer();
   ~PrivateSoundServer();
-  // Starts the daemon and waits until it answers; false if it did not come up.
+  // Starts the daemon and waits until it answers, with every sink added so far; false if it did
+  // not come up.
   bool Start();
+  // Whether it was started and not killed since.
+  bool Started() const { return !pids_.empty(); }
+  // A null sink of `channels` channels named `sink`, beside its own; there again after every
+  // Start. False if it did not appear.
+  bool AddSink(const std::string& sink, int channels);
   // Kills it at once (SIGKILL, every process of it), as a crash would.
   void Kill();
   // Stops it answering (SIGSTOP), as a hung server would, and lets it go on (SIGCONT).
@@ -33,10 +40,12 @@ class PrivateSoundServer {
  private:
   std::string Socket() const { return folder_ + (pipewire_ ? "/pulse/native" : "/native"); }
   pid_t Spawn(const std::vector<std::string>& command) const;
+  bool LoadSink(const std::string& sink, int channels) const;
 
   std::string folder_;
   bool pipewire_ = false;
   std::vector<pid_t> pids_;  // in the order started
+  std::vector<std::pair<std::string, int>> sinks_;  // added, with their channels
 };
 
 // Runs pactl against the server at `address` ("unix:/path"), or when it is empty against the one
