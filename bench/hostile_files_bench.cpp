@@ -38,8 +38,7 @@ std::pair<double, double> PlayAndEnd(const std::string& path, toolkit::Label& la
 int main() {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   testing_support::TempFolder folder;
-  std::string song = testing_support::MakeSong(
-      folder / "song.mp3", {2.0, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  std::string song = testing_support::MakeSong(folder / "song.mp3", testing_support::Tone(2.0));
   std::string fifo = folder / "fifo.mp3";
   mkfifo(fifo.c_str(), 0644);
   std::string device = folder / "device.mp3";

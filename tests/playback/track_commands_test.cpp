@@ -26,8 +26,7 @@ class Tracks : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     music = new TempFolder;
-    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
-      MakeSong(*music / name, Song{0.5, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) MakeSong(*music / name, ShortTone());
   }
   static void TearDownTestSuite() { delete music; }
 
@@ -94,7 +93,10 @@ class Tracks : public testing::Test {
 
 TEST_F(Tracks, SelectingASongPlaysItAndShowsItsNameAndTheMode) {
   EXPECT_EQ(w->列表框1.ItemCount(), 3);
-  toolkit::WidgetOf(w->单选框_单曲循环播放);  // in-order is checked at start
+  // In order at start.
+  EXPECT_TRUE(w->单选框_列表顺序播放.Checked());
+  EXPECT_FALSE(w->单选框_列表循环播放.Checked());
+  EXPECT_FALSE(w->单选框_单曲循环播放.Checked());
   Select(1);
   EXPECT_EQ(SongName(), "b.mp3");
   ASSERT_TRUE(WaitUntil([&] { return !reports.empty(); }));
@@ -142,7 +144,7 @@ TEST_F(Tracks, AnEmptyListPlaysNothing) {
 
 TEST_F(Tracks, AMissingFileShowsItsNameInSilence) {
   TempFolder other;
-  MakeSong(other / "gone.mp3", Song{0.5, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  MakeSong(other / "gone.mp3", ShortTone());
   AnswerFolderPicker(other.Path());
   Click(w->按钮_添加);
   std::filesystem::remove(other / "gone.mp3");
@@ -158,8 +160,7 @@ TEST_F(Tracks, NamesHoldingABackslashPlayTheirOwnFileAfterAnAddAndAfterAStart) {
   TempFolder root;
   std::string folder = root.Folder("歌\\集");
   const std::vector<std::string> names = {"a\\b.mp3", "\x9C\x5C.mp3", "\xEF\x81\x9C.mp3"};
-  for (const std::string& name : names)
-    MakeSong(folder + "/" + name, Song{0.5, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  for (const std::string& name : names) MakeSong(folder + "/" + name, ShortTone());
   std::filesystem::create_directories(root / "歌/集/a");
   root.Write("歌/集/a/b.mp3", "");
   auto expect_each_plays_its_own_file = [&](int first_row) {
@@ -186,7 +187,7 @@ TEST_F(Tracks, NamesHoldingABackslashPlayTheirOwnFileAfterAnAddAndAfterAStart) {
 
 TEST_F(Tracks, SongsOfAnEarlierFolderStillPlayAfterAnotherFolderIsAdded) {
   TempFolder other;
-  MakeSong(other / "z.mp3", Song{0.5, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  MakeSong(other / "z.mp3", ShortTone());
   AnswerFolderPicker(other.Path());
   Click(w->按钮_添加);
   Select(0);  // reads the new folder into MusicFolder, yet a.mp3 plays from its own folder
@@ -289,7 +290,7 @@ TEST_F(Tracks, APressOnTheSliderSeeksTheSelectedSong) {
 // as after any song: repeat one, and a loop over one song, start it again from its beginning.
 TEST_F(Tracks, APressAtTheSlidersEndRepeatsASongThatIsRepeated) {
   TempFolder solo;
-  MakeSong(solo / "solo.mp3", Song{0.5, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  MakeSong(solo / "solo.mp3", ShortTone());
   struct Case {
     const char* mode;
     toolkit::RadioBox& (*radio)(MainWindowControls&);

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 namespace testing_support {
 namespace {
 int Run(const std::function<int()>& body, bool drop_rights) {
@@ -19,5 +21,16 @@ int Run(const std::function<int()>& body, bool drop_rights) {
 
 int RunInChild(const std::function<int()>& body) { return Run(body, false); }
 int RunAsNobody(const std::function<int()>& body) { return Run(body, geteuid() == 0); }
+
+std::string CommandOutput(const std::string& command) {
+  std::string output;
+  // The shell's own standard error goes first, so that every command of a pipeline loses it.
+  if (FILE* pipe = popen(("exec 2>/dev/null; " + command).c_str(), "r")) {
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    pclose(pipe);
+  }
+  return output;
+}
 
 }  // namespace testing_support

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/support/qt_helpers.h"
+
 namespace testing_support {
 
 SinkRecorder::SinkRecorder() {
@@ -65,6 +67,13 @@ std::vector<int16_t> SinkRecorder::SoFar() const {
   return samples;
 }
 
+bool SinkRecorder::WaitForSound(int ms) const {
+  return WaitUntil([&] {
+    std::vector<int16_t> sound = SoFar();
+    return FirstSound(sound) + SamplesIn(ms) < sound.size();
+  });
+}
+
 double Frequency(const std::vector<int16_t>& samples, size_t from, size_t to) {
   to = std::min(to, samples.size());
   int crossings = 0;
@@ -78,6 +87,18 @@ double Frequency(const std::vector<int16_t>& samples, size_t from, size_t to) {
   }
   if (crossings < 2) return 0;
   return (crossings - 1) * static_cast<double>(kRecordRate) / static_cast<double>(last - first);
+}
+
+std::vector<int16_t> SinkRecorder::StopAfterSound(int ms) {
+  bool heard = WaitForSound(ms);
+  std::vector<int16_t> samples = Stop();
+  return heard ? samples : std::vector<int16_t>{};
+}
+
+double FrequencyAfterSound(const std::vector<int16_t>& samples, int from_ms, int to_ms) {
+  size_t onset = FirstSound(samples);
+  if (onset == samples.size()) return 0;
+  return Frequency(samples, onset + SamplesIn(from_ms), onset + SamplesIn(to_ms));
 }
 
 double Loudness(const std::vector<int16_t>& samples, size_t from, size_t to) {

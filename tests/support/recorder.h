@@ -9,6 +9,10 @@
 
 namespace testing_support {
 
+constexpr int kRecordRate = 44100;
+// The number of samples recorded in `ms`.
+constexpr size_t SamplesIn(int ms) { return static_cast<size_t>(ms) * kRecordRate / 1000; }
+
 class SinkRecorder {
  public:
   // Starts recording at once; false from Started() outside the bench.
@@ -19,6 +23,12 @@ class SinkRecorder {
   std::vector<int16_t> Stop();
   // What has been recorded so far, recording on.
   std::vector<int16_t> SoFar() const;
+  // Waits (generously) until the recording holds `ms` of sound after its first sound; false if
+  // that never came.
+  bool WaitForSound(int ms) const;
+  // Stops once the recording holds `ms` of sound after its first sound, as WaitForSound waits;
+  // yields everything recorded, or nothing when that sound never came.
+  std::vector<int16_t> StopAfterSound(int ms);
 
  private:
   pid_t pid_ = -1;
@@ -27,11 +37,12 @@ class SinkRecorder {
 
 // The dominant frequency of samples[from, to) in Hz, by counting rising zero crossings.
 double Frequency(const std::vector<int16_t>& samples, size_t from, size_t to);
+// The dominant frequency from `from_ms` to `to_ms` after the first sound of `samples` (as
+// FirstSound finds it) in Hz; 0 when there is no sound.
+double FrequencyAfterSound(const std::vector<int16_t>& samples, int from_ms, int to_ms);
 // Root mean square of samples[from, to).
 double Loudness(const std::vector<int16_t>& samples, size_t from, size_t to);
 // Index of the first sample louder than `level`, or samples.size().
 size_t FirstSound(const std::vector<int16_t>& samples, int level = 2000);
-
-constexpr int kRecordRate = 44100;
 
 }  // namespace testing_support

@@ -27,6 +27,12 @@ std::string Quoted(const std::string& path) {
 
 }  // namespace
 
+Song Tone(double seconds, double hertz, const std::string& lame) {
+  return Song{seconds, 44100, 2, [hertz](double) { return hertz; }, lame};
+}
+
+Song ShortTone() { return Tone(0.5); }
+
 std::string MakeSong(const std::string& path, const Song& song) {
   size_t frames = static_cast<size_t>(song.seconds * song.rate);
   std::string wav = "RIFF";

@@ -16,6 +16,11 @@ struct Song {
   std::string lame = "-b 128";  // lame's options: "-b 128 -t" for CBR without a Xing header
 };
 
+// A steady tone of `hertz` for `seconds`, encoded with lame's options `lame`.
+Song Tone(double seconds, double hertz = 440.0, const std::string& lame = "-b 128");
+// Half a second of the steady 440 Hz tone: a song that is over soon.
+Song ShortTone();
+
 // Encodes the song into `path` (made or replaced); yields `path`, or "" when lame failed.
 std::string MakeSong(const std::string& path, const Song& song);
 

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+
+#include "tests/support/child_process.h"
 
 namespace testing_support {
 
@@ -72,13 +75,27 @@ bool PrivateSoundServer::Start() {
                            "module-native-protocol-unix auth-anonymous=1 socket=" + Socket()}));
   }
   // Up once it answers and lists its sink.
-  std::string check =
-      "PULSE_SERVER=" + Address() + " pactl list short sinks 2>/dev/null | grep -q private_out";
   for (int i = 0; i < 600; ++i) {
-    if (std::system(check.c_str()) == 0) {
+    if (!SinkIndex("private_out", Address()).empty()) {
       Pactl("set-default-sink private_out");
+      for (const auto& [sink, channels] : sinks_)
+        if (!LoadSink(sink, channels)) return false;
       return true;
     }
+    usleep(50 * 1000);
+  }
+  return false;
+}
+
+bool PrivateSoundServer::AddSink(const std::string& sink, int channels) {
+  sinks_.emplace_back(sink, channels);
+  return LoadSink(sink, channels);
+}
+
+bool PrivateSoundServer::LoadSink(const std::string& sink, int channels) const {
+  Pactl("load-module module-null-sink sink_name=" + sink + " channels=" + std::to_string(channels));
+  for (int i = 0; i < 600; ++i) {
+    if (!SinkIndex(sink, Address()).empty()) return true;
     usleep(50 * 1000);
   }
   return false;
@@ -93,15 +110,11 @@ void PrivateSoundServer::Thaw() {
 }
 
 std::string PrivateSoundServer::Pactl(const std::string& arguments) const {
-  std::string command = "PULSE_SERVER=" + Address() + " pactl " + arguments + " 2>&1";
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    pclose(pipe);
-  }
-  return output;
+  return testing_support::Pactl(arguments, Address());
+}
+
+std::vector<std::string> PrivateSoundServer::StreamSinks() const {
+  return testing_support::StreamSinks(Address());
 }
 
 void PrivateSoundServer::Kill() {
@@ -112,6 +125,39 @@ void PrivateSoundServer::Kill() {
   std::filesystem::remove(Socket(), ignored);
   std::filesystem::remove(folder_ + "/pipewire-0", ignored);
   std::filesystem::remove(folder_ + "/pipewire-0.lock", ignored);
+}
+
+std::string Pactl(const std::string& arguments, const std::string& address) {
+  return CommandOutput((address.empty() ? "" : "PULSE_SERVER=" + address + " ") + "pactl " +
+                       arguments);
+}
+
+namespace {
+// The lines of pactl's short listing of `what`, each split at its tabs.
+std::vector<std::vector<std::string>> ShortList(const std::string& what,
+                                                const std::string& address) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(Pactl("list short " + what, address));
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string field; std::getline(cells, field, '\t');) fields.push_back(field);
+    if (fields.size() >= 2) rows.push_back(fields);
+  }
+  return rows;
+}
+}  // namespace
+
+std::string SinkIndex(const std::string& sink, const std::string& address) {
+  for (const auto& row : ShortList("sinks", address))
+    if (row[1] == sink) return row[0];
+  return "";
+}
+
+std::vector<std::string> StreamSinks(const std::string& address) {
+  std::vector<std::string> sinks;
+  for (const auto& row : ShortList("sink-inputs", address)) sinks.push_back(row[1]);
+  return sinks;
 }
 
 }  // namespace testing_support

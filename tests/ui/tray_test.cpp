@@ -32,6 +32,7 @@
 #include "platform/toolkit/internal/control_access.h"
 #include "platform/toolkit/life_cycle.h"
 #include "platform/toolkit/tray_icon.h"
+#include "tests/support/child_process.h"
 #include "tests/support/program_window.h"
 #include "tests/support/qt_helpers.h"
 #include "tests/support/temp_folder.h"
@@ -41,23 +42,12 @@ using namespace testing_support;
 
 namespace {
 
-std::string Shell(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    pclose(pipe);
-  }
-  return output;
-}
-
 struct Rect {
   int x = -1, y = -1, width = 0, height = 0;
 };
 
 Rect Geometry(const std::string& window) {
-  std::string info = Shell("xwininfo -id " + window);
+  std::string info = CommandOutput("xwininfo -id " + window);
   Rect r;
   std::smatch m;
   if (std::regex_search(info, m, std::regex(R"(Absolute upper-left X:\s+(-?\d+))"))) r.x = std::stoi(m[1]);
@@ -69,7 +59,7 @@ Rect Geometry(const std::string& window) {
 
 // The icon's window docked in the tray: ours, and small.
 std::string TrayIconWindow() {
-  std::string ids = Shell("xdotool search --classname tazmel");
+  std::string ids = CommandOutput("xdotool search --classname tazmel");
   std::istringstream lines(ids);
   std::string id;
   while (std::getline(lines, id)) {
@@ -81,7 +71,7 @@ std::string TrayIconWindow() {
 
 // Asks the window manager to minimise the window, as its title bar's button does.
 void Minimise(QWidget* top) {
-  Shell("xdotool windowminimize " + std::to_string(top->winId()));
+  CommandOutput("xdotool windowminimize " + std::to_string(top->winId()));
 }
 
 class Tray : public testing::Test {
@@ -108,8 +98,9 @@ class Tray : public testing::Test {
     ASSERT_TRUE(WaitUntil([&] { return !(icon = TrayIconWindow()).empty(); }));
     Rect r = Geometry(icon);
     size_t before = codes.size();
-    Shell("xdotool mousemove " + std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2) +
-        " click --repeat " + std::to_string(times) + " --delay 60 " + std::to_string(button));
+    CommandOutput("xdotool mousemove " + std::to_string(r.x + r.width / 2) + " " +
+                  std::to_string(r.y + r.height / 2) + " click --repeat " + std::to_string(times) +
+                  " --delay 60 " + std::to_string(button));
     AwaitCodes(before + reports);
   }
   // Waits until `count` codes have come; then lets the double-click time pass, since a click
@@ -130,8 +121,10 @@ class Tray : public testing::Test {
 // The window is the one the window manager shows as active, the one that has the keyboard. (Qt's
 // own idea of its active window can lag behind when a window is hidden and shown again quickly.)
 bool InFront(QWidget* top) {
-  return std::strtoull(Shell("xdotool getactivewindow").c_str(), nullptr, 10) == top->winId() &&
-         std::strtoull(Shell("xdotool getwindowfocus").c_str(), nullptr, 10) == top->winId();
+  return std::strtoull(CommandOutput("xdotool getactivewindow").c_str(), nullptr, 10) ==
+             top->winId() &&
+         std::strtoull(CommandOutput("xdotool getwindowfocus").c_str(), nullptr, 10) ==
+             top->winId();
 }
 
 bool Centred(QWidget* top) {
@@ -178,9 +171,12 @@ TEST_F(Tray, MinimisingHidesTheWindowAndAClickBringsItBackRestored) {
   ASSERT_TRUE(WaitUntil([&] { return !w->窗口.Visible(); }));
   EXPECT_EQ(w->窗口.WindowState(), 2);
   ClickTray(1);
-  ASSERT_TRUE(WaitUntil([&] { return w->窗口.Visible() && w->窗口.WindowState() == 0 && InFront(top); }))
-      << "visible " << w->窗口.Visible() << ", state " << w->窗口.WindowState() << ", the window manager's active window "
-      << Shell("xdotool getactivewindow") << ", ours " << top->winId();
+  ASSERT_TRUE(WaitUntil([&] {
+    return w->窗口.Visible() && w->窗口.WindowState() == 0 && InFront(top);
+  })) << "visible "
+      << w->窗口.Visible() << ", state " << w->窗口.WindowState()
+      << ", the window manager's active window " << CommandOutput("xdotool getactivewindow")
+      << ", ours " << top->winId();
   EXPECT_TRUE(Centred(top)) << top->frameGeometry().x() << "," << top->frameGeometry().y() << " "
                             << top->frameGeometry().width() << "x" << top->frameGeometry().height() << " client "
                             << top->geometry().x() << "," << top->geometry().y();

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <regex>
+#include <utility>
 
 #include "platform/mixer/sys_volume.h"
 #include "platform/toolkit/internal/control_access.h"
@@ -25,15 +26,22 @@ class Volume : public testing::Test {
     server = new PrivateSoundServer;
     ASSERT_TRUE(server->Start());
     setenv("PULSE_SERVER", server->Address().c_str(), 1);
-    server->Pactl("load-module module-null-sink sink_name=stereo channels=2");
-    server->Pactl("load-module module-null-sink sink_name=mono channels=1");
-    server->Pactl("load-module module-null-sink sink_name=quad channels=4");
+    for (const auto& [sink, channels] : kSinks)
+      ASSERT_TRUE(server->AddSink(sink, channels)) << sink;
   }
   static void TearDownTestSuite() { delete server; }
+  // Every case starts alike, whatever the cases before it did: the server up with every sink at
+  // full level and sounding, stereo the default, and the mixer reaching the server.
   void SetUp() override {
+    if (!server->Started()) {
+      ASSERT_TRUE(server->Start());
+    }
+    for (const auto& [sink, channels] : kSinks) {
+      server->Pactl("set-sink-volume " + sink + " 65536");
+      server->Pactl("set-sink-mute " + sink + " 0");
+    }
     Use("stereo");
-    server->Pactl("set-sink-volume stereo 65536");
-    server->Pactl("set-sink-mute stereo 0");
+    ASSERT_TRUE(MixerReachesTheServer());
     LoadProgramWindow(program.Path());
     w = &MainWindow();
     bar = static_cast<QScrollBar*>(toolkit::WidgetOf(w->横向滚动条1));
@@ -43,6 +51,12 @@ class Volume : public testing::Test {
     server->Pactl("set-default-sink " + sink);
     ASSERT_TRUE(WaitUntil([&] { return server->Pactl("get-default-sink") == sink + "\n"; }))
         << sink;
+  }
+  // After a server that could not be reached the mixer leaves it alone for a while: waits until
+  // a line of its own opens on the server again.
+  static bool MixerReachesTheServer() {
+    SysVolume probe("probe");
+    return WaitUntil([&] { return probe.OpenLine(4) == 1; });
   }
   // The levels of each channel of a sink, as the server holds them.
   std::vector<long> Levels(const std::string& sink) {
@@ -58,6 +72,8 @@ class Volume : public testing::Test {
   void MoveBar(int position) { bar->setSliderPosition(position); }
   void ClickMute() { QTest::mouseClick(toolkit::WidgetOf(w->按钮_静音), Qt::LeftButton); }
 
+  static inline const std::pair<std::string, int> kSinks[] = {
+      {"stereo", 2}, {"mono", 1}, {"quad", 4}};
   static inline PrivateSoundServer* server = nullptr;
   TempFolder program;
   MainWindowControls* w = nullptr;
@@ -152,8 +168,9 @@ TEST_F(Volume, AServerThatHangsOrIsGoneNeverFreezesTheWindow) {
   for (int p = 310; p < 400; p += 10) MoveBar(p);  // a drag against a hung server
   EXPECT_LT(clock.elapsed(), 2000);
   server->Thaw();
+  // Once the mixer reaches the server again, the server is gone: the calls below try it.
+  ASSERT_TRUE(MixerReachesTheServer());
   server->Kill();
-  QTest::qWait(2100);  // the mixer tries the server again after a pause
   SysVolume& line = w->系统音量1;
   clock.restart();
   EXPECT_EQ(line.OpenLine(4), 0);
@@ -163,9 +180,4 @@ TEST_F(Volume, AServerThatHangsOrIsGoneNeverFreezesTheWindow) {
   MoveBar(10);
   ClickMute();
   EXPECT_LT(clock.elapsed(), 2000);
-  ASSERT_TRUE(server->Start());  // for the tests after this one
-  server->Pactl("load-module module-null-sink sink_name=stereo channels=2");
-  server->Pactl("load-module module-null-sink sink_name=mono channels=1");
-  server->Pactl("load-module module-null-sink sink_name=quad channels=4");
-  QTest::qWait(2100);
 }

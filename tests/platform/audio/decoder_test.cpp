@@ -16,8 +16,8 @@
 using namespace audio;
 using testing_support::MakeSong;
 using testing_support::ReadWholeFile;
-using testing_support::Song;
 using testing_support::TempFolder;
+using testing_support::Tone;
 
 namespace {
 
@@ -58,8 +58,7 @@ TEST(Decoder, FromTheFirstFrameTheEncodersSilenceIsLeftOut) {
       {"without an encoder header", "-b 128 -t", true, false},
   };
   for (const Case& c : cases) {
-    std::string path =
-        MakeSong(folder / "tone.mp3", Song{1.0, 44100, 2, [](double) { return 440.0; }, c.lame});
+    std::string path = MakeSong(folder / "tone.mp3", Tone(1.0, 440.0, c.lame));
     ASSERT_FALSE(path.empty());
     std::string bytes = ReadWholeFile(path);
     MemorySource source(bytes);

@@ -16,6 +16,7 @@ using testing_support::MakeSong;
 using testing_support::ReadWholeFile;
 using testing_support::Song;
 using testing_support::TempFolder;
+using testing_support::Tone;
 
 namespace {
 
@@ -133,7 +134,7 @@ TEST(ScanStream, FindsTotalFramesAsLibmpg123CountsThem) {
 
 TEST(ScanStream, TagsAreLeftOutOfTheSongAndStraySyncBytesInThemAreNoFrames) {
   TempFolder temp;
-  std::string cbr = ReadWholeFile(MakeSong(temp / "plain.mp3", Song{2.0, 44100, 2, [](double) { return 440.0; }, "-b 128 -t"}));
+  std::string cbr = ReadWholeFile(MakeSong(temp / "plain.mp3", Tone(2.0, 440.0, "-b 128 -t")));
   std::string id3v1 = "TAG" + std::string(125, 'x');
   std::string tag = testing_support::Id3v2Tag(300 * 1024);
   std::string bytes = tag + cbr + id3v1;
@@ -187,7 +188,7 @@ TEST(ScanStream, TableOfContentsPlacesAStartNearItsFrame) {
 
 TEST(ScanStream, BrokenAndForeignFilesAreNoSongOrAreReadAsFarAsTheyGo) {
   TempFolder temp;
-  std::string good = ReadWholeFile(MakeSong(temp / "g.mp3", Song{2.0, 44100, 2, [](double) { return 440.0; }, "-b 128 -t"}));
+  std::string good = ReadWholeFile(MakeSong(temp / "g.mp3", Tone(2.0, 440.0, "-b 128 -t")));
   MemorySource empty("");
   EXPECT_FALSE(ScanStream(empty));
   std::string text = "这不是MP3文件。\n";
@@ -206,7 +207,7 @@ TEST(ScanStream, BrokenAndForeignFilesAreNoSongOrAreReadAsFarAsTheyGo) {
 
 TEST(ScanStream, TheFirstFrameIsFoundWhereverJunkBeforeItEndsEvenAcrossReadPieces) {
   TempFolder temp;
-  std::string song = ReadWholeFile(MakeSong(temp / "s.mp3", Song{1.0, 44100, 2, [](double) { return 440.0; }, "-b 128 -t"}));
+  std::string song = ReadWholeFile(MakeSong(temp / "s.mp3", Tone(1.0, 440.0, "-b 128 -t")));
   // Junk that is no tag: text, with stray sync bytes that start no agreeing pair of frames.
   for (size_t junk : {size_t{1}, size_t{16381}, size_t{16382}, size_t{16383}, size_t{16384}, size_t{40000}}) {
     std::string bytes(junk, 'x');

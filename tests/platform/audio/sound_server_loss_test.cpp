@@ -29,28 +29,32 @@ size_t Threads() {
       std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}));
 }
 
-int StreamsOn(const PrivateSoundServer& server) {
-  std::string command = "PULSE_SERVER=" + server.Address() + " pactl list short sink-inputs 2>/dev/null | wc -l";
-  FILE* out = popen(command.c_str(), "r");
-  int count = -1;
-  if (out) {
-    if (fscanf(out, "%d", &count) != 1) count = -1;
-    pclose(out);
+// The real window's playback, every report it sends kept, and songs in a folder of the test's
+// own; the server it plays to is the test's to choose.
+class SoundServerLoss : public testing::Test {
+ protected:
+  void SetUp() override {
+    window = BuildMainWindow();
+    label().Feedback = [this](int value, int) { values.push_back(value); };
   }
-  return count;
-}
+  void TearDown() override {
+    if (window) PlayFile("", label());
+  }
+  toolkit::Label& label() { return window->Get<toolkit::Label>("标签1"); }
+  // Clients reach the server at `address` from now on.
+  static void Use(const std::string& address) { setenv("PULSE_SERVER", address.c_str(), 1); }
+
+  TempFolder folder;
+  std::unique_ptr<toolkit::Window> window;
+  std::vector<int> values;
+};
 }  // namespace
 
-TEST(SoundServerLoss, SongsGoOnSilentlyAtRealSpeedAndTheNextPlayReconnects) {
+TEST_F(SoundServerLoss, SongsGoOnSilentlyAtRealSpeedAndTheNextPlayReconnects) {
   PrivateSoundServer server;
   ASSERT_TRUE(server.Start());
-  setenv("PULSE_SERVER", server.Address().c_str(), 1);
-  TempFolder folder;
-  std::string song = MakeSong(folder / "three.mp3", Song{3.0, 44100, 2, [](double) { return 440.0; }, "-b 128"});
-  auto window = BuildMainWindow();
-  toolkit::Label& label = window->Get<toolkit::Label>("标签1");
-  std::vector<int> values;
-  label.Feedback = [&](int value, int) { values.push_back(value); };
+  Use(server.Address());
+  std::string song = MakeSong(folder / "three.mp3", Tone(3.0));
 
   // The server goes away while the song is still being written, or while it plays out the last
   // seconds it holds: either way the rest goes by silently and the song ends on time.
@@ -59,15 +63,17 @@ TEST(SoundServerLoss, SongsGoOnSilentlyAtRealSpeedAndTheNextPlayReconnects) {
     double seconds;
   } cases[] = {{"lost while the song is written", 3.0}, {"lost while its end is played out", 1.5}};
   for (const Case& c : cases) {
-    std::string played = MakeSong(
-        folder / "song.mp3", Song{c.seconds, 44100, 2, [](double) { return 440.0; }, "-b 128"});
-    if (&c != &cases[0]) ASSERT_TRUE(server.Start()) << c.name;  // killed by the case before
+    std::string played = MakeSong(folder / "song.mp3", Tone(c.seconds));
+    if (&c != &cases[0]) {
+      ASSERT_TRUE(server.Start()) << c.name;  // killed by the case before
+    }
     values.clear();
     QElapsedTimer clock;
     clock.start();
-    PlayFile(played, label);
+    PlayFile(played, label());
     ASSERT_TRUE(WaitUntil([&] { return !values.empty(); })) << c.name;
-    EXPECT_TRUE(WaitUntil([&] { return StreamsOn(server) == 1; })) << c.name << StreamsOn(server);
+    EXPECT_TRUE(WaitUntil([&] { return server.StreamSinks().size() == 1; }))
+        << c.name << server.StreamSinks().size();
     server.Kill();
     ASSERT_TRUE(WaitUntil([&] { return values.back() == 100; }))
         << c.name << ": the song must still end";
@@ -81,37 +87,32 @@ TEST(SoundServerLoss, SongsGoOnSilentlyAtRealSpeedAndTheNextPlayReconnects) {
   values.clear();
   QElapsedTimer clock;
   clock.start();
-  PlayFile(song, label);
+  PlayFile(song, label());
   ASSERT_TRUE(WaitUntil([&] { return !values.empty() && values.back() == 100; }));
   EXPECT_GT(clock.elapsed(), 2500);
 
   // The server is back: the next play uses it.
   ASSERT_TRUE(server.Start());
   values.clear();
-  PlayFile(song, label);
+  PlayFile(song, label());
   ASSERT_TRUE(WaitUntil([&] { return !values.empty() && values.back() >= 10; }));
   // A server just started may take its first stream a moment later (PipeWire's session manager).
-  EXPECT_TRUE(WaitUntil([&] { return StreamsOn(server) == 1; })) << StreamsOn(server);
-  PlayFile("", label);
-  EXPECT_TRUE(WaitUntil([&] { return StreamsOn(server) == 0; })) << "ended means gone";
+  EXPECT_TRUE(WaitUntil([&] { return server.StreamSinks().size() == 1; }))
+      << server.StreamSinks().size();
+  PlayFile("", label());
+  EXPECT_TRUE(WaitUntil([&] { return server.StreamSinks().empty(); })) << "ended means gone";
 }
 
-TEST(SoundServerLoss, ASongSoundsAgainWhenItsServerComesBackAfterACrashOrAStall) {
+TEST_F(SoundServerLoss, ASongSoundsAgainWhenItsServerComesBackAfterACrashOrAStall) {
   PrivateSoundServer server;
   ASSERT_TRUE(server.Start());
-  setenv("PULSE_SERVER", server.Address().c_str(), 1);
-  TempFolder folder;
-  std::string song =
-      MakeSong(folder / "ten.mp3", Song{10.0, 44100, 2, [](double) { return 440.0; }, "-b 128"});
-  auto window = BuildMainWindow();
-  toolkit::Label& label = window->Get<toolkit::Label>("标签1");
-  std::vector<int> values;
-  label.Feedback = [&](int value, int) { values.push_back(value); };
+  Use(server.Address());
+  std::string song = MakeSong(folder / "ten.mp3", Tone(10.0));
   auto ended = [&] { return !values.empty() && values.back() == 100; };
   // The threads of a program that has played and stopped: its sound server's main loop is there.
-  PlayFile(song, label);
+  PlayFile(song, label());
   ASSERT_TRUE(WaitUntil([&] { return !values.empty(); }));
-  PlayFile("", label);
+  PlayFile("", label());
   QTest::qWait(200);  // its last reports arrive, before the cases' own
   size_t threads = Threads();
   struct Case {
@@ -128,24 +129,25 @@ TEST(SoundServerLoss, ASongSoundsAgainWhenItsServerComesBackAfterACrashOrAStall)
   };
   for (const Case& c : cases) {
     values.clear();
-    PlayFile(song, label);
+    PlayFile(song, label());
     ASSERT_TRUE(WaitUntil([&] { return !values.empty() && values.back() >= 5; })) << c.name;
-    EXPECT_TRUE(WaitUntil([&] { return StreamsOn(server) == 1; })) << c.name;
+    EXPECT_TRUE(WaitUntil([&] { return server.StreamSinks().size() == 1; })) << c.name;
     c.fault();
     int at_fault = values.back();
     ASSERT_TRUE(WaitUntil([&] { return values.back() >= at_fault + 5; }))
         << c.name << ": the song goes on";
     c.mend();
     // A stream of the song on the server again (the server may still be ending the old one).
-    bool back = WaitUntil([&] { return StreamsOn(server) >= 1 || ended(); });
+    bool back = WaitUntil([&] { return server.StreamSinks().size() >= 1 || ended(); });
     EXPECT_TRUE(back && !ended()) << c.name << ": the rest of the song stayed silent";
     ASSERT_TRUE(WaitUntil(ended)) << c.name;
     EXPECT_EQ(std::count(values.begin(), values.end(), 100), 1) << c.name;
     EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << c.name;
   }
-  PlayFile("", label);
+  PlayFile("", label());
   // Nothing is left behind: no stream on the server, no thread in the program.
-  EXPECT_TRUE(WaitUntil([&] { return StreamsOn(server) == 0; })) << StreamsOn(server) << " streams";
+  EXPECT_TRUE(WaitUntil([&] { return server.StreamSinks().empty(); }))
+      << server.StreamSinks().size() << " streams";
   EXPECT_TRUE(WaitUntil([&] { return Threads() <= threads; }))
       << Threads() << " threads, " << threads << " before";
 }
@@ -189,22 +191,18 @@ class SilentServer {
 };
 }  // namespace
 
-TEST(SoundServerLoss, AServerThatNeverAnswersLeavesSongsSilentAndTheVolumeAloneAndCrashesNothing) {
-  TempFolder folder;
+TEST_F(SoundServerLoss,
+       AServerThatNeverAnswersLeavesSongsSilentAndTheVolumeAloneAndCrashesNothing) {
   SilentServer server(folder / "native");
   ASSERT_TRUE(server.Bound());
-  setenv("PULSE_SERVER", server.Address().c_str(), 1);
-  std::string song = MakeSong(folder / "two.mp3", Song{2.0, 44100, 2, [](double) { return 440.0; }, "-b 128"});
-  auto window = BuildMainWindow();
-  toolkit::Label& label = window->Get<toolkit::Label>("标签1");
-  std::vector<int> values;
-  label.Feedback = [&](int value, int) { values.push_back(value); };
+  Use(server.Address());
+  std::string song = MakeSong(folder / "two.mp3", Tone(2.0));
   SysVolume volume("系统音量1");
   // While the song's playback waits for the server, the volume waits too, and gives up first;
   // and the other way round.
   for (int round = 0; round < 3; ++round) {
     values.clear();
-    PlayFile(song, label);
+    PlayFile(song, label());
     for (int touch = 0; touch < 4; ++touch) {
       EXPECT_EQ(volume.OpenLine(4), 0);
       EXPECT_EQ(volume.SetVolume(100, 100), 0);
@@ -213,5 +211,5 @@ TEST(SoundServerLoss, AServerThatNeverAnswersLeavesSongsSilentAndTheVolumeAloneA
     ASSERT_TRUE(WaitUntil([&] { return !values.empty() && values.back() == 100; })) << round;
     EXPECT_EQ(std::count(values.begin(), values.end(), 100), 1) << round;
   }
-  PlayFile("", label);
+  PlayFile("", label());
 }

@@ -12,13 +12,12 @@
 #include "tests/support/qt_helpers.h"
 #include "tests/support/recorder.h"
 #include "tests/support/songs.h"
+#include "tests/support/sound_server.h"
 #include "tests/support/temp_folder.h"
 
 using namespace testing_support;
 
 namespace {
-
-constexpr size_t Ms(int ms) { return static_cast<size_t>(ms) * kRecordRate / 1000; }
 
 class Sound : public testing::Test {
  protected:
@@ -27,16 +26,10 @@ class Sound : public testing::Test {
     window = BuildMainWindow();
     label().Feedback = [this](int value, int) { reached = value; };
   }
-  // The null sink starts late and keeps a loose pace, so waits follow the song's own reports,
-  void WaitForReport(int value) { ASSERT_TRUE(WaitUntil([&] { return reached >= value; })) << value; }
-  // or what has been heard: the reports may run ahead of the sound. Stops `recorder` once it holds
-  // `ms` of sound after the first; yields what it holds.
-  static std::vector<int16_t> RecordSound(SinkRecorder& recorder, int ms) {
-    EXPECT_TRUE(WaitUntil([&] {
-      std::vector<int16_t> sound = recorder.SoFar();
-      return FirstSound(sound) + Ms(ms) < sound.size();
-    })) << "no sound";
-    return recorder.Stop();
+  // The null sink starts late and keeps a loose pace, so waits follow the song's own reports, or
+  // what has been heard (SinkRecorder::StopAfterSound): the reports may run ahead of the sound.
+  void WaitForReport(int value) {
+    ASSERT_TRUE(WaitUntil([&] { return reached >= value; })) << value;
   }
   int reached = -1;
   void TearDown() override {
@@ -47,53 +40,16 @@ class Sound : public testing::Test {
   TempFolder folder;
 };
 
-// What pactl prints, against the bench's server.
-std::string Pactl(const std::string& arguments) {
-  std::string out;
-  if (FILE* pipe = popen(("pactl " + arguments + " 2>/dev/null").c_str(), "r")) {
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
-// The index of the sink named `name`, as `pactl list short sinks` gives it; "" if none.
-std::string SinkIndex(const std::string& name) {
-  std::string sinks = Pactl("list short sinks");
-  size_t at = sinks.find("\t" + name + "\t");
-  if (at == std::string::npos) return "";
-  size_t start = sinks.rfind('\n', at);
-  start = start == std::string::npos ? 0 : start + 1;
-  return sinks.substr(start, at - start);
-}
-
-// The sinks the streams play into, as `pactl list short sink-inputs` gives them.
-std::vector<std::string> StreamSinks() {
-  std::vector<std::string> sinks;
-  std::string inputs = Pactl("list short sink-inputs");
-  for (size_t at = 0; at < inputs.size();) {
-    size_t end = inputs.find('\n', at);
-    std::string line = inputs.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    size_t tab = line.find('\t');
-    if (tab != std::string::npos)
-      sinks.push_back(line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1));
-    at = end == std::string::npos ? inputs.size() : end + 1;
-  }
-  return sinks;
-}
-
 }  // namespace
 
 TEST_F(Sound, TheSongsToneIsHeard) {
-  std::string song = MakeSong(folder / "a440.mp3", Song{1.5, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  std::string song = MakeSong(folder / "a440.mp3", Tone(1.5));
   SinkRecorder recorder;
   PlayFile(song, label());
   WaitForReport(100);
   std::vector<int16_t> samples = recorder.Stop();
-  size_t onset = FirstSound(samples);
-  ASSERT_LT(onset, samples.size()) << "no sound reached the sink";
-  EXPECT_NEAR(Frequency(samples, onset + Ms(50), onset + Ms(450)), 440.0, 5.0);
+  ASSERT_LT(FirstSound(samples), samples.size()) << "no sound reached the sink";
+  EXPECT_NEAR(FrequencyAfterSound(samples, 50, 450), 440.0, 5.0);
 }
 
 TEST_F(Sound, AStartAtFiftyPercentPlaysTheMiddleOfTheSong) {
@@ -102,17 +58,16 @@ TEST_F(Sound, AStartAtFiftyPercentPlaysTheMiddleOfTheSong) {
   std::string song = MakeSong(folder / "rising.mp3", rising);
   SinkRecorder recorder;
   PlayFile(song, 50, label());
-  std::vector<int16_t> samples = RecordSound(recorder, 200);
-  size_t onset = FirstSound(samples);
-  ASSERT_LT(onset, samples.size());
-  EXPECT_NEAR(Frequency(samples, onset + Ms(30), onset + Ms(170)), 800.0, 12.0);
+  std::vector<int16_t> samples = recorder.StopAfterSound(200);
+  ASSERT_LT(FirstSound(samples), samples.size()) << "no sound";
+  EXPECT_NEAR(FrequencyAfterSound(samples, 30, 170), 800.0, 12.0);
 }
 
 TEST_F(Sound, PauseIsSilentAndResumeSoundsAgain) {
-  std::string song = MakeSong(folder / "long.mp3", Song{4.0, 44100, 2, [](double) { return 523.0; }, "-b 128"});
+  std::string song = MakeSong(folder / "long.mp3", Tone(4.0, 523.0));
   SinkRecorder playing;
   PlayFile(song, label());
-  std::vector<int16_t> before_pause = RecordSound(playing, 200);
+  std::vector<int16_t> before_pause = playing.StopAfterSound(200);
   ASSERT_LT(FirstSound(before_pause), before_pause.size()) << "no sound before the pause";
   PausePlayback();
   QTest::qWait(200);
@@ -123,10 +78,9 @@ TEST_F(Sound, PauseIsSilentAndResumeSoundsAgain) {
   EXPECT_LT(Loudness(silence, 0, silence.size()), 50.0);
   SinkRecorder resumed;
   ResumePlayback();
-  std::vector<int16_t> sound = RecordSound(resumed, 300);
-  size_t onset = FirstSound(sound);
-  ASSERT_LT(onset, sound.size());
-  EXPECT_NEAR(Frequency(sound, onset + Ms(20), onset + Ms(300)), 523.0, 6.0);
+  std::vector<int16_t> sound = resumed.StopAfterSound(300);
+  ASSERT_LT(FirstSound(sound), sound.size()) << "no sound after the resume";
+  EXPECT_NEAR(FrequencyAfterSound(sound, 20, 300), 523.0, 6.0);
 }
 
 TEST_F(Sound, AStoppedStreamIsSilentAtOnceThoughItIsNotClosedYet) {
@@ -141,15 +95,12 @@ TEST_F(Sound, AStoppedStreamIsSilentAtOnceThoughItIsNotClosedYet) {
   auto listener = [](auto, bool) { return audio::AudioOutput::Clock::time_point::max(); };
   ASSERT_EQ(output->Write(reinterpret_cast<const uint8_t*>(tone.data()), tone.size() * 2, listener),
             audio::AudioOutput::Outcome::kDone);
-  ASSERT_TRUE(WaitUntil([&] {
-    std::vector<int16_t> sound = recorder.SoFar();
-    return FirstSound(sound) + Ms(200) < sound.size();
-  })) << "no sound";
+  ASSERT_TRUE(recorder.WaitForSound(200)) << "no sound";
   output->Stop();
   size_t stopped = recorder.SoFar().size();
-  ASSERT_TRUE(WaitUntil([&] { return recorder.SoFar().size() > stopped + Ms(1000); }));
+  ASSERT_TRUE(WaitUntil([&] { return recorder.SoFar().size() > stopped + SamplesIn(1000); }));
   std::vector<int16_t> samples = recorder.Stop();
-  EXPECT_LT(Loudness(samples, stopped + Ms(300), stopped + Ms(1000)), 50.0)
+  EXPECT_LT(Loudness(samples, stopped + SamplesIn(300), stopped + SamplesIn(1000)), 50.0)
       << "the stream still sounds";
 }
 
@@ -165,8 +116,7 @@ TEST_F(Sound, ASongFollowsTheDefaultSinkAndTheVolumeActsOnTheNewOne) {
       Pactl("set-sink-volume " + mono + " 65536");
     }
   } restore{stereo, mono};
-  std::string song =
-      MakeSong(folder / "six.mp3", Song{6.0, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  std::string song = MakeSong(folder / "six.mp3", Tone(6.0));
   PlayFile(song, label());
   WaitForReport(5);
   ASSERT_EQ(StreamSinks(), std::vector<std::string>{SinkIndex(stereo)});
@@ -197,8 +147,7 @@ TEST_F(Sound, ASongWhoseDefaultSinkIsUnloadedGoesOnElsewhere) {
   ASSERT_TRUE(WaitUntil([&] { return !SinkIndex("going").empty(); }));
   Pactl("set-default-sink going");
   ASSERT_TRUE(WaitUntil([&] { return Pactl("get-default-sink") == "going\n"; }));
-  std::string song =
-      MakeSong(folder / "four.mp3", Song{4.0, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  std::string song = MakeSong(folder / "four.mp3", Tone(4.0));
   PlayFile(song, label());
   WaitForReport(5);
   ASSERT_TRUE(

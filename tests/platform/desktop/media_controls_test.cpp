@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include "app/entry_routine.h"
 #include "platform/toolkit/internal/control_access.h"
 #include "platform/toolkit/window.h"
 #include "tests/support/qt_helpers.h"
@@ -23,6 +24,8 @@ namespace {
 class MediaControlsOnTheBus : public testing::Test {
  protected:
   void SetUp() override {
+    // The player's name on the bus is the program's own.
+    UseResources(TazmelResources());
     window = testing_support::ShowMainWindow();
     if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "needs the bench's session bus";
     MediaControls controls;
