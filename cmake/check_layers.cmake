@@ -2,6 +2,8 @@
 # - the handlers (app, ui, playlist, playback, volume) include no Qt, libpulse, libmpg123 or other
 #   library header (only the C++ standard library's), no header under a platform "internal" folder,
 #   and nothing of app/ unless they are app/ themselves;
+# - the platform's public headers (those outside "internal" folders) hold to the same rules as the
+#   handlers, which include them;
 # - the platform includes no handler header, and each of its folders includes only folders listed
 #   before it in platform_order, so that no two of them include each other.
 # Usage: cmake -DSOURCE_DIR=<top> [-DSTAMP=<file>] -P check_layers.cmake
@@ -36,6 +38,19 @@ function(platform_folder path out)
   set(${out} "${folder}" PARENT_SCOPE)
 endfunction()
 
+# What the handlers and the platform's public headers may not include: a library's header or a
+# platform-internal one.
+macro(check_public_include source line name)
+  if(line MATCHES "^<")
+    # The standard library's headers have no folder, no ".h" and no capital first letter.
+    if(name MATCHES "/" OR name MATCHES "\\.h$" OR name MATCHES "^[A-Z]")
+      fault("${source}" "${line}" "a library's header, for the platform's sources and internal headers only")
+    endif()
+  elseif(name MATCHES "^platform/(.*/)?internal/")
+    fault("${source}" "${line}" "a platform-internal header")
+  endif()
+endmacro()
+
 foreach(folder IN LISTS handler_folders)
   file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.h")
   foreach(source IN LISTS sources)
@@ -43,19 +58,13 @@ foreach(folder IN LISTS handler_folders)
     foreach(line IN LISTS included)
       string(SUBSTRING "${line}" 1 -1 name)
       string(REGEX REPLACE "[>\"]$" "" name "${name}")
-      if(line MATCHES "^<")
-        # The standard library's headers have no folder, no ".h" and no capital first letter.
-        if(name MATCHES "/" OR name MATCHES "\\.h$" OR name MATCHES "^[A-Z]")
-          fault("${source}" "${line}" "handlers use the platform's operations, not a library's")
+      check_public_include("${source}" "${line}" "${name}")
+      if(line MATCHES "^\"" AND NOT name MATCHES "^platform/")
+        if(name MATCHES "^app/" AND NOT folder STREQUAL "app")
+          fault("${source}" "${line}" "only app/ includes app/")
+        elseif(NOT name MATCHES "^(app|ui|playlist|playback|volume)/")
+          fault("${source}" "${line}" "neither a handler header nor a platform header")
         endif()
-      elseif(name MATCHES "^platform/")
-        if(name MATCHES "/internal/")
-          fault("${source}" "${line}" "a platform-internal header")
-        endif()
-      elseif(name MATCHES "^app/" AND NOT folder STREQUAL "app")
-        fault("${source}" "${line}" "only app/ includes app/")
-      elseif(NOT name MATCHES "^(app|ui|playlist|playback|volume)/")
-        fault("${source}" "${line}" "neither a handler header nor a platform header")
       endif()
     endforeach()
   endforeach()
@@ -71,10 +80,13 @@ foreach(source IN LISTS sources)
   endif()
   includes_of("${SOURCE_DIR}/${source}" included)
   foreach(line IN LISTS included)
+    string(REGEX REPLACE "^[<\"]([^>\"]*)[>\"]$" "\\1" name "${line}")
+    if(source MATCHES "\\.h$" AND NOT source MATCHES "/internal/")
+      check_public_include("${source}" "${line}" "${name}")
+    endif()
     if(NOT line MATCHES "^\"")
       continue()
     endif()
-    string(REGEX REPLACE "^\"([^\"]*)\"$" "\\1" name "${line}")
     if(name MATCHES "^(app|ui|playlist|playback|volume)/")
       fault("${source}" "${line}" "the platform includes no handler header")
       continue()
