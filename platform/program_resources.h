@@ -20,6 +20,8 @@ struct ProgramResources {
   const char* icon = "";        // resource path of the program's icon file
 };
 
-// The resources the program was started with; empty texts until then (a service tested alone).
+// The resources the program was started with; empty texts until then (a service tested alone,
+// which then goes without a name on the session bus and the sound server).
 const ProgramResources& CurrentResources();
+// `resources` must last as long as the program: the program file's own, a static.
 void UseResources(const ProgramResources& resources);

@@ -58,11 +58,12 @@ void LoadStartupWindow(const toolkit::WindowTemplate& description) {
     toolkit::SuppressionScope loading;
     window = toolkit::BuildWindow(description);
     if (!window || !toolkit::WidgetOf(*window)) ReportFatalError("载入启动窗口失败", 0);
+    if (description.bind_events) description.bind_events(*window);
     // With the loop running and the window gone, the loop ends; the error box's own loop does not.
+    // Last, after whatever the bindings do as the window goes.
     toolkit::WhenDestroyed(*window, [] {
       if (LifeCycle().loop_started && !LifeCycle().ending_fatally) QCoreApplication::exit(0);
     });
-    if (description.bind_events) description.bind_events(*window);
   }
   state.window = std::move(window);
   toolkit::Window& loaded = *state.window;
