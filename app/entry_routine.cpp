@@ -29,6 +29,7 @@ const toolkit::WindowTemplate& StartupWindowTemplate() {
 
 const ProgramResources& TazmelResources() {
   static const toolkit::WindowTemplate* const windows[] = {&StartupWindowTemplate()};
-  static const ProgramResources resources{windows, kProductName, kVersion, kFileDescription, kComments};
+  static const ProgramResources resources{windows, kProductName, kVersion, kFileDescription,
+                                          kComments};
   return resources;
 }

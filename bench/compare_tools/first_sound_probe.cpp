@@ -15,7 +15,8 @@
 
 namespace {
 
-using WriteFunction = int (*)(pa_stream*, const void*, size_t, pa_free_cb_t, int64_t, pa_seek_mode_t);
+using WriteFunction = int (*)(pa_stream*, const void*, size_t, pa_free_cb_t, int64_t,
+                              pa_seek_mode_t);
 
 std::atomic<bool> was_loud{false};
 
@@ -67,8 +68,8 @@ void Note() {
 
 }  // namespace
 
-extern "C" int pa_stream_write(pa_stream* stream, const void* data, size_t bytes, pa_free_cb_t free_cb, int64_t offset,
-                               pa_seek_mode_t seek) {
+extern "C" int pa_stream_write(pa_stream* stream, const void* data, size_t bytes,
+                               pa_free_cb_t free_cb, int64_t offset, pa_seek_mode_t seek) {
   static auto next = reinterpret_cast<WriteFunction>(dlsym(RTLD_NEXT, "pa_stream_write"));
   if (data && bytes) {
     bool loud = Loud(stream, data, bytes);

@@ -24,8 +24,9 @@ int main(int argc, char** argv) {
   QString interface = method == QLatin1String("Raise") || method == QLatin1String("Quit")
                           ? QStringLiteral("org.mpris.MediaPlayer2")
                           : QStringLiteral("org.mpris.MediaPlayer2.Player");
-  QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.mpris.MediaPlayer2.") + QString::fromUtf8(argv[1]),
-                                                     QStringLiteral("/org/mpris/MediaPlayer2"), interface, method);
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.mpris.MediaPlayer2.") + QString::fromUtf8(argv[1]),
+      QStringLiteral("/org/mpris/MediaPlayer2"), interface, method);
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   QDBusMessage reply = bus.call(call, QDBus::Block, 5000);

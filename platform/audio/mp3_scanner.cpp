@@ -152,7 +152,8 @@ std::optional<StreamLayout> ScanStream(const ByteSource& source) {
   uint64_t size = source.Size();
   layout.audio_end = size;
   uint8_t tag[3];
-  if (size >= kId3v1Size && source.Read(size - kId3v1Size, tag, 3) == 3 && std::memcmp(tag, "TAG", 3) == 0)
+  if (size >= kId3v1Size && source.Read(size - kId3v1Size, tag, 3) == 3 &&
+      std::memcmp(tag, "TAG", 3) == 0)
     layout.audio_end = size - kId3v1Size;
   uint64_t start = Id3v2Size(source);
   if (start >= layout.audio_end) return std::nullopt;

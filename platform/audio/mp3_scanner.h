@@ -51,7 +51,7 @@ struct StreamLayout {
   uint64_t audio_end = 0;    // the stream's size less a trailing 128-byte ID3v1 tag
   uint32_t first_frame_size = 0;
   uint32_t free_frame_size = 0;  // free format: a frame's length without its padding byte; else 0
-  bool xing = false;  // a Xing or Info header in the first frame
+  bool xing = false;             // a Xing or Info header in the first frame
   std::optional<uint32_t> xing_frames;
   std::optional<std::array<uint8_t, 100>> toc;
   uint64_t total_frames = 0;  // at least 1

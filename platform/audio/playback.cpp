@@ -282,7 +282,8 @@ void Playback::Run() {
       uint64_t without_frame = 0;
       while (decoder.NextFrame(&samples, &bytes) == Decoder::Result::kNeedMore) {
         size_t n = offset < layout->audio_end
-                       ? source.Read(offset, chunk.data(), std::min<uint64_t>(kChunk, layout->audio_end - offset))
+                       ? source.Read(offset, chunk.data(),
+                                     std::min<uint64_t>(kChunk, layout->audio_end - offset))
                        : 0;
         if (n == 0 || without_frame >= kMostBytesWithoutFrame) {
           more = false;

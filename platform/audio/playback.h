@@ -37,7 +37,8 @@ class Playback {
   void Resume();  // paused -> playing
   State CurrentState();
   // The song is over and not one frame of it could be decoded and played, though it was started
-  // before its end: the file holds no sound. (A start at its very end plays nothing and is no sign.)
+  // before its end: the file holds no sound. (A start at its very end plays nothing and is no
+  // sign.)
   bool EndedSilent();
 
  private:
@@ -76,8 +77,8 @@ class Playback {
   bool on_clock_ = false;
   std::chrono::steady_clock::time_point next_server_try_;
   std::chrono::steady_clock::duration server_retry_every_{};
-  bool opened_ = true;       // false: the file could not be opened
-  bool made_sound_ = false;  // some decoded sound was written
+  bool opened_ = true;           // false: the file could not be opened
+  bool made_sound_ = false;      // some decoded sound was written
   bool started_at_end_ = false;  // nothing was left to play
   std::mutex end_mutex_;
   std::condition_variable end_;

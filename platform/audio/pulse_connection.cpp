@@ -36,7 +36,8 @@ void PulseConnection::Signal() {
   wake_.notify_all();
 }
 
-bool PulseConnection::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+bool PulseConnection::WaitUntil(const std::function<bool()>& done,
+                                std::chrono::milliseconds limit) {
   return WaitUntil(done, std::chrono::steady_clock::now() + limit);
 }
 
@@ -68,9 +69,12 @@ pa_context* PulseConnection::Context(std::chrono::milliseconds limit) {
   if (!context_) return nullptr;
   // Held for the wait, which lets go of the lock: another thread may make a new one meanwhile.
   pa_context* context = pa_context_ref(context_);
-  WaitUntil([context] { return pa_context_get_state(context) == PA_CONTEXT_READY ||
-                               !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)); },
-            limit);
+  WaitUntil(
+      [context] {
+        return pa_context_get_state(context) == PA_CONTEXT_READY ||
+               !PA_CONTEXT_IS_GOOD(pa_context_get_state(context));
+      },
+      limit);
   bool ready = pa_context_get_state(context) == PA_CONTEXT_READY && context == context_;
   pa_context_unref(context);
   return ready ? context_ : nullptr;
@@ -81,7 +85,8 @@ void PulseConnection::Connect() {
   pa_proplist* properties = pa_proplist_new();
   pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "TazmelMP3播放器");
   pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "tazmel-mp3");
-  context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "TazmelMP3播放器", properties);
+  context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "TazmelMP3播放器",
+                                          properties);
   pa_proplist_free(properties);
   if (!context_) return;
   pa_context_set_state_callback(context_, ContextChanged, nullptr);

@@ -116,15 +116,18 @@ class MediaPlayer : public QObject {
       changed.insert(QStringLiteral("Metadata"), Metadata());
     }
     if (changed.isEmpty()) return;
-    QDBusMessage signal = QDBusMessage::createSignal(kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                     QStringLiteral("PropertiesChanged"));
+    QDBusMessage signal =
+        QDBusMessage::createSignal(kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("PropertiesChanged"));
     signal << kPlayerInterface << changed << QStringList();
     QDBusConnection::sessionBus().send(signal);
   }
 
  private:
   // The label's text as it shows it: a lone "&" marks a mnemonic and is not shown.
-  QString Title() const { return controls_.title ? controls_.title->Widget()->accessibleName() : QString(); }
+  QString Title() const {
+    return controls_.title ? controls_.title->Widget()->accessibleName() : QString();
+  }
 
   toolkit::Window& window_;
   const MediaControls controls_;
@@ -169,9 +172,12 @@ void OfferMediaControls(toolkit::Window& window, MediaControls controls) {
   // From any thread: the bus is told on the user-interface thread, once the handler that
   // changed the status has finished.
   WatchPlaybackStatus([watched] {
-    QMetaObject::invokeMethod(qApp, [watched] {
-      if (watched) watched->Refresh();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp,
+        [watched] {
+          if (watched) watched->Refresh();
+        },
+        Qt::QueuedConnection);
   });
   window.WhenDestroyed([watched] {
     if (watched) watched->Unregister();

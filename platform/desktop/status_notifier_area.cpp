@@ -8,8 +8,9 @@ namespace desktop {
 bool StatusNotifierWatcherOnBus() {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return false;
-  auto owner = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                              QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+  auto owner = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
   owner << QStringLiteral("org.kde.StatusNotifierWatcher");
   QDBusMessage reply = bus.call(owner, QDBus::Block, 1000);
   return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();

@@ -62,8 +62,9 @@ std::vector<std::string> List(std::string_view pattern) {
   QByteArray native = NativePath(pattern);
   std::string path(native.constData(), native.size());
   // A doubled separator counts as one.
-  path.erase(std::unique(path.begin(), path.end(), [](char a, char b) { return a == '/' && b == '/'; }),
-             path.end());
+  path.erase(
+      std::unique(path.begin(), path.end(), [](char a, char b) { return a == '/' && b == '/'; }),
+      path.end());
   size_t cut = path.rfind('/');
   std::string folder = cut == std::string::npos ? "." : (cut == 0 ? "/" : path.substr(0, cut));
   std::string wildcard = cut == std::string::npos ? path : path.substr(cut + 1);
@@ -72,7 +73,8 @@ std::vector<std::string> List(std::string_view pattern) {
   DIR* dir = opendir(folder.c_str());
   if (!dir) return names;
   while (const dirent* entry = readdir(dir)) {
-    if (Matches(wildcard, entry->d_name) && !IsFolder(folder, entry)) names.emplace_back(entry->d_name);
+    if (Matches(wildcard, entry->d_name) && !IsFolder(folder, entry))
+      names.emplace_back(entry->d_name);
   }
   closedir(dir);
   std::sort(names.begin(), names.end(), CaseInsensitiveLess);

@@ -29,7 +29,6 @@ class Descriptor {
   int fd_;
 };
 
-
 // Takes the file's lock, LOCK_SH to read or LOCK_EX to write, so that no reader or writer sees a
 // rewrite in place half done. Another program's rewrite takes well under a millisecond: it is
 // waited for a little, never long on the user-interface thread; false when it still holds on.

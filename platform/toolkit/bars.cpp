@@ -1,10 +1,11 @@
 // HScrollBar (volume bar) and SliderBar (progress slider).
+#include <qdrawutil.h>
+
 #include <QPainter>
 #include <QProxyStyle>
-#include <QStyleFactory>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <algorithm>
-#include <qdrawutil.h>
 
 #include "platform/toolkit/events.h"
 #include "platform/toolkit/widgets.h"
@@ -21,7 +22,8 @@ namespace {
 class SliderStyle : public QProxyStyle {
  public:
   SliderStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
-  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override {
     if (metric == PM_SliderLength) return 22;
     return QProxyStyle::pixelMetric(metric, option, widget);
   }

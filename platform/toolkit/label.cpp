@@ -1,9 +1,10 @@
 // Label (opaque strip, report target) and TransLabel (text only, over what lies beneath).
+#include <qdrawutil.h>
+
 #include <QCoreApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRegularExpression>
-#include <qdrawutil.h>
 
 #include "platform/display_text.h"
 #include "platform/toolkit/events.h"
@@ -56,7 +57,8 @@ void TransLabelWidget::paintEvent(QPaintEvent*) {
   if (caption.isEmpty()) return;
   QPainter painter(this);
   painter.setPen(Qt::black);
-  painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic,
+  painter.drawText(rect(),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic,
                    DisplayText(std::string_view(caption.constData(), caption.size())));
 }
 

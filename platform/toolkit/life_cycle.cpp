@@ -40,7 +40,7 @@ struct PlatformState {
   void (*exit_routine)() = nullptr;
   bool loop_started = false;
   bool ending_fatally = false;  // the error box's own loop must not be ended by a destroy
-  bool toolkit_ready = false;    // the toolkit reached a display: a box can be shown
+  bool toolkit_ready = false;   // the toolkit reached a display: a box can be shown
   std::unique_ptr<toolkit::Window> window;  // the loaded window; kept until the end
   std::vector<void (*)()> cleanups;
 };
@@ -54,7 +54,8 @@ PlatformState& State() {
 bool TemplatesReadable(const ProgramResources& resources) {
   if (resources.windows.empty()) return false;
   for (const toolkit::WindowTemplate* window : resources.windows) {
-    if (!window || window->controls.empty() || !QFile::exists(QString::fromUtf8(window->background)) ||
+    if (!window || window->controls.empty() ||
+        !QFile::exists(QString::fromUtf8(window->background)) ||
         !QFile::exists(QString::fromUtf8(window->icon)))
       return false;
   }
@@ -75,7 +76,8 @@ bool wayland_in_reserve = false;  // while the toolkit is made with the X server
 // The toolkit ends the process on its own when it cannot reach a display (no X server, no
 // Wayland compositor, no platform plugin). While it is being made, its fatal message is ours.
 
-void FatalWhileMakingToolkit(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+void FatalWhileMakingToolkit(QtMsgType type, const QMessageLogContext& context,
+                             const QString& message) {
   if (type == QtFatalMsg) ReportFatalError(message.toStdString(), 0);
   // An X server named but gone, where the session's Wayland display serves: nothing to report.
   if (wayland_in_reserve && context.category &&
@@ -144,8 +146,8 @@ void PreparePlatform() {
   qApp->setProperty("description", QString::fromUtf8(resources.description));
   qApp->setProperty("comments", QString::fromUtf8(resources.comments));
   // "宋体" is the classic Chinese serif face; here a Ming face stands in for it.
-  QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("AR PL UMing CN"),
-                                                       QStringLiteral("AR PL UMing TW")});
+  QFont::insertSubstitutions(QStringLiteral("宋体"),
+                             {QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW")});
   files::ComputeProgramDirectory();
   if (!TemplatesReadable(resources)) ReportFatalError("载入窗口模板数据段出错!", 0);
 }
@@ -219,8 +221,9 @@ void ReportFatalError(std::string_view message, int code) {
     // Before the toolkit has a display there is no box to show; say it where a person can see it.
     std::fputs(FatalErrorText(message, code).c_str(), stderr);
   } else {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), QString::fromStdString(FatalErrorText(message, code)),
-                    QMessageBox::Ok, nullptr);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"),
+                    QString::fromStdString(FatalErrorText(message, code)), QMessageBox::Ok,
+                    nullptr);
     box.exec();
   }
   state.exit_routine = nullptr;  // discarded, never run

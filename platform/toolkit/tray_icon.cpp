@@ -123,7 +123,8 @@ void SetTrayIcon(toolkit::Window& window, const std::string_view* image, std::st
   using namespace toolkit;
   std::vector<QImage> images;
   if (image) images = TrayIconImages(*image, qApp->devicePixelRatio());
-  QString tip_text = tip.empty() ? QString() : DisplayText(tip.substr(0, std::min(tip.size(), kTipBytes)));
+  QString tip_text =
+      tip.empty() ? QString() : DisplayText(tip.substr(0, std::min(tip.size(), kTipBytes)));
   auto& icons = Icons();
   auto found = icons.find(&window);
   if (found == icons.end()) {

@@ -62,10 +62,11 @@ class ListWidget : public QListView {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
-  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* e) const override;
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* e) const override;
 
  private:
-  SongListModel* songs_;  // a child of the widget
+  SongListModel* songs_;    // a child of the widget
   quint64 last_press_ = 0;  // the time of the last left press, by the event's clock
 };
 

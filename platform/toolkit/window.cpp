@@ -3,8 +3,8 @@
 
 #include <QCloseEvent>
 #include <QFile>
-#include <QIcon>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
@@ -12,9 +12,9 @@
 #include <algorithm>
 
 #include "platform/toolkit/events.h"
+#include "platform/toolkit/icon_file.h"
 #include "platform/toolkit/life_cycle.h"
 #include "platform/toolkit/life_cycle_private.h"
-#include "platform/toolkit/icon_file.h"
 #include "platform/toolkit/tray_icon.h"
 #include "platform/toolkit/widgets.h"
 
@@ -57,8 +57,8 @@ void WindowWidget::CentreOnScreen() {
   QRect screen = QGuiApplication::primaryScreen()->geometry();
   QSize outer = frameGeometry().size();
   if (!isVisible()) outer = outer_;
-  QPoint centre = screen.topLeft() +
-                  QPoint((screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2);
+  QPoint centre = screen.topLeft() + QPoint((screen.width() - outer.width()) / 2,
+                                            (screen.height() - outer.height()) / 2);
   if (pos() != centre) move(centre);
 }
 
@@ -152,9 +152,9 @@ void WindowWidget::FitFrame() {
   // size leaves inside the frame, or what the controls need if that is more. The frame's top-left
   // corner does not move.
   if (fitting_ || !isVisible()) return;
-  QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-                 frameGeometry().right() - geometry().right(),
-                 frameGeometry().bottom() - geometry().bottom());
+  QMargins frame(
+      geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+      frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
   // A frame of nothing is what an unmapped window reports: it keeps the frame known last.
   if (frame == frame_ || frame.isNull()) return;
   bool first = frame_.isNull();
@@ -169,8 +169,7 @@ void WindowWidget::FitFrame() {
   last_position_ = pos();
 }
 
-Window::Window(const WindowTemplate& description)
-    : widget_(new WindowWidget(*this, description)) {}
+Window::Window(const WindowTemplate& description) : widget_(new WindowWidget(*this, description)) {}
 
 Window::~Window() {
   RemoveTrayIcon(*this);
@@ -178,7 +177,9 @@ Window::~Window() {
   delete widget_;
 }
 
-void Window::Add(std::unique_ptr<Component> component) { components_.push_back(std::move(component)); }
+void Window::Add(std::unique_ptr<Component> component) {
+  components_.push_back(std::move(component));
+}
 
 Component* Window::Find(std::string_view name) const {
   for (const auto& component : components_)
@@ -218,8 +219,8 @@ void Window::SetWindowState(int state) {
   if (destroyed_) return;
   if (!widget_->isVisible()) {
     // Hidden: only stored, applied by the next show.
-    static const Qt::WindowState kStored[] = {Qt::WindowNoState, Qt::WindowNoState, Qt::WindowMinimized,
-                                              Qt::WindowMaximized};
+    static const Qt::WindowState kStored[] = {Qt::WindowNoState, Qt::WindowNoState,
+                                              Qt::WindowMinimized, Qt::WindowMaximized};
     widget_->setWindowState(kStored[state]);
     return;
   }

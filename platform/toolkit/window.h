@@ -50,7 +50,7 @@ class Window {
   void Add(std::unique_ptr<Component> component);
   void ShowFirstTime();
   bool Destroyed() const { return destroyed_; }
-  void Destroy();                 // hides, removes the tray icon, stops all events
+  void Destroy();  // hides, removes the tray icon, stops all events
   void WhenDestroyed(std::function<void()> action) { when_destroyed_.push_back(std::move(action)); }
   void DeliverPositionChanged();  // from the widget, when its place or state changed
 

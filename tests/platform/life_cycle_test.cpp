@@ -1,5 +1,7 @@
 // The life cycle in a child process each: loading order, the ways to end (exit code 0, exit
 // routine once) and fatal errors (exit code -1, exit routine never run).
+#include "platform/toolkit/life_cycle.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,7 +13,6 @@
 #include <cstdlib>
 
 #include "app/entry_routine.h"
-#include "platform/toolkit/life_cycle.h"
 #include "platform/toolkit/window.h"
 #include "tests/support/qt_helpers.h"
 #include "ui/main_window_template.h"
@@ -71,7 +72,9 @@ int TestEntry() {
   std::exit(RunPlatform(argc, argv, TazmelResources(), TestEntry));
 }
 
-QWidget* Control(Window& window, const char* name) { return window.Get<toolkit::Control>(name).Widget(); }
+QWidget* Control(Window& window, const char* name) {
+  return window.Get<toolkit::Control>(name).Widget();
+}
 
 }  // namespace
 
@@ -100,26 +103,28 @@ TEST_P(EndsInOrder, ExitsWithZeroAndReleasesOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, EndsInOrder,
-    testing::Values(
-        WayToEnd{"ExitButton",
-                 [](Window& w) {
-                   // The program's exit button handler, as bound in the real window.
-                   w.Get<toolkit::Button>("按钮_退出").Clicked = [&w] { RequestWindowDestroy(w); };
-                   QTest::mouseClick(Control(w, "按钮_退出"), Qt::LeftButton);
-                 }},
-        WayToEnd{"CloseBoxOrSystemMenu", [](Window& w) { w.Widget()->close(); }},
-        WayToEnd{"EscInThePlaylist",
-                 [](Window& w) { QTest::keyClick(Control(w, "列表框1"), Qt::Key_Escape); }},
-        WayToEnd{"TwoDestroyRequests",
-                 [](Window& w) {
-                   RequestWindowDestroy(w);
-                   RequestWindowDestroy(w);
-                 }},
-        WayToEnd{"DestroyRequestAfterTheWindowIsGone",
-                 [](Window& w) {
-                   w.Widget()->close();
-                   RequestWindowDestroy(w);
-                 }}),
+    testing::Values(WayToEnd{"ExitButton",
+                             [](Window& w) {
+                               // The program's exit button handler, as bound in the real window.
+                               w.Get<toolkit::Button>("按钮_退出").Clicked = [&w] {
+                                 RequestWindowDestroy(w);
+                               };
+                               QTest::mouseClick(Control(w, "按钮_退出"), Qt::LeftButton);
+                             }},
+                    WayToEnd{"CloseBoxOrSystemMenu", [](Window& w) { w.Widget()->close(); }},
+                    WayToEnd{
+                        "EscInThePlaylist",
+                        [](Window& w) { QTest::keyClick(Control(w, "列表框1"), Qt::Key_Escape); }},
+                    WayToEnd{"TwoDestroyRequests",
+                             [](Window& w) {
+                               RequestWindowDestroy(w);
+                               RequestWindowDestroy(w);
+                             }},
+                    WayToEnd{"DestroyRequestAfterTheWindowIsGone",
+                             [](Window& w) {
+                               w.Widget()->close();
+                               RequestWindowDestroy(w);
+                             }}),
     [](const testing::TestParamInfo<WayToEnd>& info) { return std::string(info.param.name); });
 
 TEST(LifeCycle, MessageLoopReturnsAtOnceWhenNoWindowIsLoaded) {
@@ -133,8 +138,8 @@ TEST(LifeCycle, MessageLoopReturnsAtOnceWhenNoWindowIsLoaded) {
   static int argc = 1;
   static char name[] = "tazmel-test";
   static char* argv[] = {name, nullptr};
-  EXPECT_EXIT(std::exit(RunPlatform(argc, argv, TazmelResources(), entry)), testing::ExitedWithCode(0),
-              "@loop returned\n@released\n$");
+  EXPECT_EXIT(std::exit(RunPlatform(argc, argv, TazmelResources(), entry)),
+              testing::ExitedWithCode(0), "@loop returned\n@released\n$");
 }
 
 namespace {
@@ -143,9 +148,9 @@ void AnswerErrorBox() {
   QTimer::singleShot(50, [] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box) return AnswerErrorBox();
-    std::fprintf(stderr, "@box [%s] icon %d parent %d\n[%s]\n", box->windowTitle().toUtf8().constData(),
-                 static_cast<int>(box->icon()), box->parentWidget() != nullptr,
-                 box->text().toUtf8().constData());
+    std::fprintf(stderr, "@box [%s] icon %d parent %d\n[%s]\n",
+                 box->windowTitle().toUtf8().constData(), static_cast<int>(box->icon()),
+                 box->parentWidget() != nullptr, box->text().toUtf8().constData());
     std::fflush(stderr);
     box->accept();
   });
@@ -157,7 +162,9 @@ TEST(LifeCycle, FatalErrorShowsTheBoxThenExitsWithMinusOneWithoutTheExitRoutine)
                 int clicks = 0;
                 window.Get<toolkit::Button>("按钮_暂停").Clicked = [&clicks] { ++clicks; };
                 AnswerErrorBox();
-                QTimer::singleShot(10, [&window] { QTest::mouseClick(Control(window, "按钮_暂停"), Qt::LeftButton); });
+                QTimer::singleShot(10, [&window] {
+                  QTest::mouseClick(Control(window, "按钮_暂停"), Qt::LeftButton);
+                });
                 QTimer::singleShot(20, [&clicks] { std::fprintf(stderr, "@clicks %d\n", clicks); });
                 ReportFatalError("载入启动窗口失败", 0);
               }),

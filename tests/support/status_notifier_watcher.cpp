@@ -34,14 +34,15 @@ class Watcher : public QObject, protected QDBusContext {
   Watcher() {
     gone_.setConnection(QDBusConnection::sessionBus());
     gone_.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
-    connect(&gone_, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString& service) {
-      for (const QString& item : QStringList(items_))
-        if (item.section('/', 0, 0) == service) {
-          items_.removeAll(item);
-          emit StatusNotifierItemUnregistered(item);
-        }
-      gone_.removeWatchedService(service);
-    });
+    connect(&gone_, &QDBusServiceWatcher::serviceUnregistered, this,
+            [this](const QString& service) {
+              for (const QString& item : QStringList(items_))
+                if (item.section('/', 0, 0) == service) {
+                  items_.removeAll(item);
+                  emit StatusNotifierItemUnregistered(item);
+                }
+              gone_.removeWatchedService(service);
+            });
   }
   QStringList RegisteredStatusNotifierItems() const { return items_; }
   bool IsStatusNotifierHostRegistered() const { return host_; }
@@ -111,7 +112,8 @@ int main(int argc, char** argv) {
       bus.interface()
               ->registerService("org.kde.StatusNotifierWatcher", replacing, options)
               .value() != QDBusConnectionInterface::ServiceRegistered) {
-    std::fprintf(stderr, "status_notifier_watcher: the bus name is taken or there is no session bus\n");
+    std::fprintf(stderr,
+                 "status_notifier_watcher: the bus name is taken or there is no session bus\n");
     return 1;
   }
   return app.exec();

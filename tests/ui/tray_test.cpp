@@ -57,8 +57,10 @@ Rect Geometry(const std::string& window) {
   std::string info = Shell("xwininfo -id " + window);
   Rect r;
   std::smatch m;
-  if (std::regex_search(info, m, std::regex(R"(Absolute upper-left X:\s+(-?\d+))"))) r.x = std::stoi(m[1]);
-  if (std::regex_search(info, m, std::regex(R"(Absolute upper-left Y:\s+(-?\d+))"))) r.y = std::stoi(m[1]);
+  if (std::regex_search(info, m, std::regex(R"(Absolute upper-left X:\s+(-?\d+))")))
+    r.x = std::stoi(m[1]);
+  if (std::regex_search(info, m, std::regex(R"(Absolute upper-left Y:\s+(-?\d+))")))
+    r.y = std::stoi(m[1]);
   if (std::regex_search(info, m, std::regex(R"(Width:\s+(\d+))"))) r.width = std::stoi(m[1]);
   if (std::regex_search(info, m, std::regex(R"(Height:\s+(\d+))"))) r.height = std::stoi(m[1]);
   return r;
@@ -77,9 +79,7 @@ std::string TrayIconWindow() {
 }
 
 // Asks the window manager to minimise the window, as its title bar's button does.
-void Minimise(QWidget* top) {
-  Shell("xdotool windowminimize " + std::to_string(top->winId()));
-}
+void Minimise(QWidget* top) { Shell("xdotool windowminimize " + std::to_string(top->winId())); }
 
 class Tray : public testing::Test {
  protected:
@@ -105,14 +105,16 @@ class Tray : public testing::Test {
     ASSERT_TRUE(WaitUntil([&] { return !(icon = TrayIconWindow()).empty(); }));
     Rect r = Geometry(icon);
     size_t before = codes.size();
-    Shell("xdotool mousemove " + std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2) +
-        " click --repeat " + std::to_string(times) + " --delay 60 " + std::to_string(button));
+    Shell("xdotool mousemove " + std::to_string(r.x + r.width / 2) + " " +
+          std::to_string(r.y + r.height / 2) + " click --repeat " + std::to_string(times) +
+          " --delay 60 " + std::to_string(button));
     AwaitCodes(before + reports);
   }
   // Waits until `count` codes have come; then lets the double-click time pass, since a click
   // within it would make a double click with the last one.
   void AwaitCodes(size_t count) {
-    EXPECT_TRUE(WaitUntil([&] { return codes.size() >= count; })) << "codes so far: " << codes.size();
+    EXPECT_TRUE(WaitUntil([&] { return codes.size() >= count; }))
+        << "codes so far: " << codes.size();
     QTest::qWait(QApplication::doubleClickInterval() + 100);
   }
   void ClickTray(int button) { ClickTray(button, 1, 1); }
@@ -135,8 +137,8 @@ bool Centred(QWidget* top) {
   return WaitUntil([top] {
     QRect screen = top->screen()->geometry();
     QRect outer = top->frameGeometry();
-    return outer.topLeft() ==
-           screen.topLeft() + QPoint((screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2);
+    return outer.topLeft() == screen.topLeft() + QPoint((screen.width() - outer.width()) / 2,
+                                                        (screen.height() - outer.height()) / 2);
   });
 }
 
@@ -145,7 +147,7 @@ bool Centred(QWidget* top) {
 TEST_F(Tray, ALeftClickHidesTheWindowAndAnotherBringsItBackCentred) {
   ASSERT_TRUE(Centred(top));
   EXPECT_EQ(OuterTopLeft(), QPoint(734, 372));  // 452 x 335 on 1920 x 1080
-  top->move(0, 0);  // as a user dragging it to a corner
+  top->move(0, 0);                              // as a user dragging it to a corner
   ASSERT_TRUE(WaitUntil([&] { return OuterTopLeft() == QPoint(0, 0); }));
   ClickTray(1);
   EXPECT_FALSE(w->窗口.Visible());
@@ -175,12 +177,15 @@ TEST_F(Tray, MinimisingHidesTheWindowAndAClickBringsItBackRestored) {
   ASSERT_TRUE(WaitUntil([&] { return !w->窗口.Visible(); }));
   EXPECT_EQ(w->窗口.WindowState(), 2);
   ClickTray(1);
-  ASSERT_TRUE(WaitUntil([&] { return w->窗口.Visible() && w->窗口.WindowState() == 0 && InFront(top); }))
-      << "visible " << w->窗口.Visible() << ", state " << w->窗口.WindowState() << ", the window manager's active window "
-      << Shell("xdotool getactivewindow") << ", ours " << top->winId();
+  ASSERT_TRUE(WaitUntil([&] {
+    return w->窗口.Visible() && w->窗口.WindowState() == 0 && InFront(top);
+  })) << "visible "
+      << w->窗口.Visible() << ", state " << w->窗口.WindowState()
+      << ", the window manager's active window " << Shell("xdotool getactivewindow") << ", ours "
+      << top->winId();
   EXPECT_TRUE(Centred(top)) << top->frameGeometry().x() << "," << top->frameGeometry().y() << " "
-                            << top->frameGeometry().width() << "x" << top->frameGeometry().height() << " client "
-                            << top->geometry().x() << "," << top->geometry().y();
+                            << top->frameGeometry().width() << "x" << top->frameGeometry().height()
+                            << " client " << top->geometry().x() << "," << top->geometry().y();
 }
 
 TEST_F(Tray, TheIconGoesWithTheWindow) {
@@ -270,8 +275,8 @@ pid_t Start(const std::vector<const char*>& argv) {
 
 // A notification area of the test's own, started as the bench starts its one.
 pid_t StartTray() {
-  return Start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
-                "--SetDockType", "true", nullptr});
+  return Start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                "24", "--SetDockType", "true", nullptr});
 }
 
 void StopTray(pid_t pid) {
@@ -300,7 +305,8 @@ class TrayComesAndGoes : public OwnTray, public testing::WithParamInterface<Tray
   void SetUp() override {
     if (!std::getenv("TAZMEL_TRAY_MAY_QUIT")) GTEST_SKIP() << "runs in a bench of its own";
     const char* bench_tray = std::getenv("TAZMEL_BENCH_TRAY_PID");
-    if (GetParam().tray_at_start != (bench_tray != nullptr)) GTEST_SKIP() << "runs in another bench";
+    if (GetParam().tray_at_start != (bench_tray != nullptr))
+      GTEST_SKIP() << "runs in another bench";
     Tray::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     if (bench_tray) {
@@ -314,7 +320,8 @@ class TrayComesAndGoes : public OwnTray, public testing::WithParamInterface<Tray
       }
       ASSERT_TRUE(WaitUntil([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }));
       tray_ = StartTray();
-      ASSERT_TRUE(WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable() && !TrayIconWindow().empty(); }));
+      ASSERT_TRUE(WaitUntil(
+          [] { return QSystemTrayIcon::isSystemTrayAvailable() && !TrayIconWindow().empty(); }));
     }
   }
 };
@@ -364,7 +371,10 @@ class DBusTray : public Tray {
     watcher_ = Start(options);
     EnsureApplication();
     ASSERT_TRUE(WaitUntil([] {
-      return QDBusConnection::sessionBus().interface()->isServiceRegistered("org.kde.StatusNotifierWatcher").value();
+      return QDBusConnection::sessionBus()
+          .interface()
+          ->isServiceRegistered("org.kde.StatusNotifierWatcher")
+          .value();
     }));
   }
   void TearDown() override {
@@ -377,15 +387,17 @@ class DBusTray : public Tray {
     QDBusConnection panel = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "panel");
     size_t before = codes.size();
     for (int i = 0; i < times; ++i) {
-      auto call = QDBusMessage::createMethodCall(item_.section('/', 0, 0), "/" + item_.section('/', 1),
-                                                 "org.kde.StatusNotifierItem", button == 1 ? "Activate" : "ContextMenu");
+      auto call = QDBusMessage::createMethodCall(
+          item_.section('/', 0, 0), "/" + item_.section('/', 1), "org.kde.StatusNotifierItem",
+          button == 1 ? "Activate" : "ContextMenu");
       call << 100 << 10;
       panel.send(call);
     }
     AwaitCodes(before + reports);
   }
   static QString Item() {
-    QDBusInterface watcher("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+    QDBusInterface watcher("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                           "org.kde.StatusNotifierWatcher",
                            QDBusConnection::connectToBus(QDBusConnection::SessionBus, "panel"));
     QStringList items = watcher.property("RegisteredStatusNotifierItems").toStringList();
     return items.isEmpty() ? QString() : items.first();

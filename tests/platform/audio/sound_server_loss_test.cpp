@@ -30,7 +30,8 @@ size_t Threads() {
 }
 
 int StreamsOn(const PrivateSoundServer& server) {
-  std::string command = "PULSE_SERVER=" + server.Address() + " pactl list short sink-inputs 2>/dev/null | wc -l";
+  std::string command =
+      "PULSE_SERVER=" + server.Address() + " pactl list short sink-inputs 2>/dev/null | wc -l";
   FILE* out = popen(command.c_str(), "r");
   int count = -1;
   if (out) {
@@ -46,7 +47,8 @@ TEST(SoundServerLoss, SongsGoOnSilentlyAtRealSpeedAndTheNextPlayReconnects) {
   ASSERT_TRUE(server.Start());
   setenv("PULSE_SERVER", server.Address().c_str(), 1);
   TempFolder folder;
-  std::string song = MakeSong(folder / "three.mp3", Song{3.0, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  std::string song =
+      MakeSong(folder / "three.mp3", Song{3.0, 44100, 2, [](double) { return 440.0; }, "-b 128"});
   auto window = BuildMainWindow();
   toolkit::Label& label = window->Get<toolkit::Label>("标签1");
   std::vector<int> values;
@@ -159,7 +161,8 @@ class SilentServer {
     sockaddr_un where{};
     where.sun_family = AF_UNIX;
     std::snprintf(where.sun_path, sizeof where.sun_path, "%s", path.c_str());
-    bound_ = bind(listening_, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 && listen(listening_, 64) == 0;
+    bound_ = bind(listening_, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 &&
+             listen(listening_, 64) == 0;
     taker_ = std::thread([this] {
       while (!done_) {
         pollfd ready{listening_, POLLIN, 0};
@@ -194,7 +197,8 @@ TEST(SoundServerLoss, AServerThatNeverAnswersLeavesSongsSilentAndTheVolumeAloneA
   SilentServer server(folder / "native");
   ASSERT_TRUE(server.Bound());
   setenv("PULSE_SERVER", server.Address().c_str(), 1);
-  std::string song = MakeSong(folder / "two.mp3", Song{2.0, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  std::string song =
+      MakeSong(folder / "two.mp3", Song{2.0, 44100, 2, [](double) { return 440.0; }, "-b 128"});
   auto window = BuildMainWindow();
   toolkit::Label& label = window->Get<toolkit::Label>("标签1");
   std::vector<int> values;

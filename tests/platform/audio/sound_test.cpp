@@ -23,12 +23,15 @@ constexpr size_t Ms(int ms) { return static_cast<size_t>(ms) * kRecordRate / 100
 class Sound : public testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("TAZMEL_BENCH_SINK")) GTEST_SKIP() << "needs the headless bench's sound server";
+    if (!std::getenv("TAZMEL_BENCH_SINK"))
+      GTEST_SKIP() << "needs the headless bench's sound server";
     window = BuildMainWindow();
     label().Feedback = [this](int value, int) { reached = value; };
   }
   // The null sink starts late and keeps a loose pace, so waits follow the song's own reports,
-  void WaitForReport(int value) { ASSERT_TRUE(WaitUntil([&] { return reached >= value; })) << value; }
+  void WaitForReport(int value) {
+    ASSERT_TRUE(WaitUntil([&] { return reached >= value; })) << value;
+  }
   // or what has been heard: the reports may run ahead of the sound. Stops `recorder` once it holds
   // `ms` of sound after the first; yields what it holds.
   static std::vector<int16_t> RecordSound(SinkRecorder& recorder, int ms) {
@@ -86,7 +89,8 @@ std::vector<std::string> StreamSinks() {
 }  // namespace
 
 TEST_F(Sound, TheSongsToneIsHeard) {
-  std::string song = MakeSong(folder / "a440.mp3", Song{1.5, 44100, 2, [](double) { return 440.0; }, "-b 128"});
+  std::string song =
+      MakeSong(folder / "a440.mp3", Song{1.5, 44100, 2, [](double) { return 440.0; }, "-b 128"});
   SinkRecorder recorder;
   PlayFile(song, label());
   WaitForReport(100);
@@ -98,7 +102,8 @@ TEST_F(Sound, TheSongsToneIsHeard) {
 
 TEST_F(Sound, AStartAtFiftyPercentPlaysTheMiddleOfTheSong) {
   // 20 s whose tone rises by 10 Hz every percent: 300 Hz + 10 Hz per percent.
-  Song rising{20.0, 44100, 2, [](double t) { return 300.0 + 10.0 * std::floor(t / 0.2); }, "-b 128 -t"};
+  Song rising{20.0, 44100, 2, [](double t) { return 300.0 + 10.0 * std::floor(t / 0.2); },
+              "-b 128 -t"};
   std::string song = MakeSong(folder / "rising.mp3", rising);
   SinkRecorder recorder;
   PlayFile(song, 50, label());
@@ -109,7 +114,8 @@ TEST_F(Sound, AStartAtFiftyPercentPlaysTheMiddleOfTheSong) {
 }
 
 TEST_F(Sound, PauseIsSilentAndResumeSoundsAgain) {
-  std::string song = MakeSong(folder / "long.mp3", Song{4.0, 44100, 2, [](double) { return 523.0; }, "-b 128"});
+  std::string song =
+      MakeSong(folder / "long.mp3", Song{4.0, 44100, 2, [](double) { return 523.0; }, "-b 128"});
   SinkRecorder playing;
   PlayFile(song, label());
   std::vector<int16_t> before_pause = RecordSound(playing, 200);
