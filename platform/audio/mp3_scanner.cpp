@@ -107,7 +107,7 @@ void ReadXing(const ByteSource& source, const FrameHeader& header, StreamLayout&
   }
   if (flags & 2) at += 4;  // the byte count; the file's own size is used instead
   if (flags & 4) {
-    std::array<uint8_t, 100> toc;
+    std::array<uint8_t, 100> toc{};
     if (source.Read(at, toc.data(), toc.size()) == toc.size()) layout.toc = toc;
   }
 }

@@ -53,7 +53,7 @@ bool CaseInsensitiveLess(const std::string& a, const std::string& b) {
 bool IsFolder(const std::string& folder, const dirent* entry) {
   if (entry->d_type == DT_DIR) return true;
   if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) return false;
-  struct stat info;
+  struct stat info {};
   std::string full = folder + "/" + entry->d_name;
   return stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }

@@ -33,7 +33,7 @@ void EndPlatformInOrder();
 
 void PreparePlatform();
 void SetExitRoutine(void (*routine)());
-void LoadStartupWindow(const toolkit::WindowTemplate& window);
+void LoadStartupWindow(const toolkit::WindowTemplate& description);
 void RunMessageLoop();
 // Posted: the window is destroyed once the running handler has returned; repeats are harmless.
 void RequestWindowDestroy(toolkit::Window& window);

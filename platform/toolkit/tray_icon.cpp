@@ -108,7 +108,7 @@ std::vector<QImage> TrayIconImages(std::string_view bytes, qreal ratio) {
   return {};
 }
 
-bool HasTrayIcon(const Window& window) { return Icons().count(&window) != 0; }
+bool HasTrayIcon(const Window& window) { return Icons().contains(&window); }
 
 bool TrayCanBringBack(const Window& window) {
   auto found = Icons().find(&window);

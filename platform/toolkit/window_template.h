@@ -44,8 +44,8 @@ struct Range {
 };
 
 struct ControlTemplate {
-  const char* name;
-  ControlKind kind;
+  const char* name = "";
+  ControlKind kind = ControlKind::Label;
   int left = 0, top = 0, width = 0, height = 0;
   const char* text = "";
   bool visible = true;
