@@ -44,9 +44,9 @@ TEST_F(VisualStyle, EachSchemeDrawsEditBoxBordersInItsColour) {
   QLineEdit edit;
   edit.resize(120, 24);
   struct Case {
-    int scheme;
+    int scheme = 0;
     QColor border;
-    bool on;
+    bool on = false;
   } cases[] = {{1, QColor(123, 158, 189), true},
                {2, QColor(164, 185, 127), true},
                {3, QColor(198, 197, 215), true},

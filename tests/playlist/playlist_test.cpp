@@ -34,6 +34,7 @@ class Playlist : public testing::Test {
   std::vector<std::pair<std::string, std::string>> Items() {
     toolkit::ListBox& list = MainWindow().列表框1;
     std::vector<std::pair<std::string, std::string>> items;
+    items.reserve(list.ItemCount());
     for (int i = 0; i < list.ItemCount(); ++i)
       items.emplace_back(list.ItemText(i), list.ItemFolder(i));
     return items;

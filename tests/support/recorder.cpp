@@ -29,7 +29,7 @@ SinkRecorder::SinkRecorder() {
   }
   // The sound must not start before parec records: the idle null sink's monitor gives silence
   // at once, so the first bytes in the file say that parec is connected.
-  struct stat file;
+  struct stat file {};
   for (int i = 0; i < 600; ++i) {
     if (stat(file_.c_str(), &file) == 0 && file.st_size > 0) break;
     if (waitpid(pid_, nullptr, WNOHANG) == pid_) {

@@ -75,8 +75,11 @@ class Watcher : public QObject, protected QDBusContext {
   void RegisterStatusNotifierHost(const QString&) {}
 
  signals:
+  // moc writes these signals' bodies, with parameter names of its own.
+  // NOLINTBEGIN(readability-inconsistent-declaration-parameter-name)
   void StatusNotifierItemRegistered(const QString& item);
   void StatusNotifierItemUnregistered(const QString& item);
+  // NOLINTEND(readability-inconsistent-declaration-parameter-name)
   void StatusNotifierHostRegistered();
   void StatusNotifierHostUnregistered();
 
@@ -116,7 +119,7 @@ int main(int argc, char** argv) {
                  "status_notifier_watcher: the bus name is taken or there is no session bus\n");
     return 1;
   }
-  return app.exec();
+  return QCoreApplication::exec();
 }
 
 #include "status_notifier_watcher.moc"

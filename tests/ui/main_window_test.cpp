@@ -49,7 +49,7 @@ TEST_F(MainWindowLayout, EveryControlStandsWhereItsRowSaysWithItsText) {
 TEST_F(MainWindowLayout, OnlyTheUncoveredBandOfTheProgressAreaReachesTheSlider) {
   struct Case {
     QPoint at;
-    const char* on_top;
+    const char* on_top = "";
   } cases[] = {
       {{50, 5}, "标签1"},      {{50, 13}, "标签1"},  {{50, 14}, "滑块条1"},
       {{150, 21}, "滑块条1"},  {{50, 22}, "标签2"},  {{50, 33}, "标签2"},

@@ -495,7 +495,8 @@ class LateDBusTray : public DBusTray {
   void SetUp() override {
     if (!std::getenv("TAZMEL_SNI_WATCHER") || std::getenv("TAZMEL_BENCH_TRAY_PID"))
       GTEST_SKIP() << "runs in a bench of its own, without a tray";
-    Tray::SetUp();
+    // Not DBusTray's SetUp, which would start the notification area before the window.
+    Tray::SetUp();  // NOLINT(bugprone-parent-virtual-call)
   }
 };
 
@@ -560,7 +561,8 @@ class OddPanel : public DBusTray {
     for (pid_t other : others_) StopTray(other);
     DBusTray::TearDown();
   }
-  void MakeWindow() { Tray::SetUp(); }
+  // Not DBusTray's SetUp, which would start a notification area of its own.
+  void MakeWindow() { Tray::SetUp(); }  // NOLINT(bugprone-parent-virtual-call)
   bool Shown() { return !(item_ = Item()).isEmpty() && toolkit::TrayCanBringBack(w->窗口); }
   static QString Owner() {
     return QDBusConnection::sessionBus()

@@ -97,9 +97,9 @@ TEST(FrameHeader, ReadsVersionLayerRateAndSize) {
 
 TEST(ScanStream, FindsTotalFramesAsLibmpg123CountsThem) {
   struct Case {
-    const char* name;
+    const char* name = "";
     Song song;
-    bool xing;
+    bool xing = false;
   } cases[] = {
       {"CBR with Info header", {1.5, 44100, 2, {}, "-b 128"}, true},
       {"VBR with Xing header", {1.5, 44100, 2, {}, "-V 4"}, true},

@@ -424,7 +424,7 @@ TEST(WriteProfileText, AnUpdateInPlaceOnAFullDiskChangesNothing) {
     chown(file.c_str(), 65534, 65534);
     std::ofstream filler(disk + "/filler", std::ios::binary);
     std::string block(4096, 'f');
-    while (filler.write(block.data(), block.size())) filler.flush();
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) filler.flush();
     if (setgid(65534) != 0 || setuid(65534) != 0) return 3;
     if (WriteProfileText(file, "配置", "路径", std::string(8000, 'x'))) return 1;
     return ReadWholeFile(file) == before ? 0 : 2;
