@@ -128,9 +128,10 @@ TEST_F(MainWindowLayout, ScreenReadersHearWhatEachControlIsFor) {
   for (int i = 0; i < top->childCount(); ++i) {
     QAccessibleInterface* child = top->child(i);
     EXPECT_NE(child->role(), QAccessible::Client) << child->object()->objectName().toStdString();
-    if (child->role() != QAccessible::StaticText)
+    if (child->role() != QAccessible::StaticText) {
       EXPECT_FALSE(child->text(QAccessible::Name).isEmpty())
           << child->object()->objectName().toStdString();
+    }
   }
   // A caption written later is what the label is called from then on.
   window->Get<TransLabel>("透明标签_状态").SetCaption("列表循环播放：");

@@ -63,7 +63,9 @@ TEST(SoundServerLoss, SongsGoOnSilentlyAtRealSpeedAndTheNextPlayReconnects) {
   for (const Case& c : cases) {
     std::string played = MakeSong(
         folder / "song.mp3", Song{c.seconds, 44100, 2, [](double) { return 440.0; }, "-b 128"});
-    if (&c != &cases[0]) ASSERT_TRUE(server.Start()) << c.name;  // killed by the case before
+    if (&c != &cases[0]) {
+      ASSERT_TRUE(server.Start()) << c.name;  // killed by the case before
+    }
     values.clear();
     QElapsedTimer clock;
     clock.start();
