@@ -25,7 +25,7 @@
 namespace {
 
 double CpuSeconds(int who) {
-  rusage usage;
+  rusage usage{};
   getrusage(who, &usage);
   return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;

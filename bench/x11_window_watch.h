@@ -14,7 +14,7 @@
 namespace bench {
 
 inline double NowMs() {
-  timespec t;
+  timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
