@@ -25,9 +25,10 @@
 namespace {
 
 double CpuSeconds(int who) {
-  rusage usage;
+  rusage usage{};
   getrusage(who, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 long Status(const char* field) {
@@ -50,7 +51,8 @@ int main() {
   testing_support::TempFolder folder;
   const double seconds = 20;
   std::string song = testing_support::MakeSong(
-      folder / "bench.mp3", {seconds, 44100, 2, [](double t) { return 300 + 200 * std::sin(t); }, "-V 2"});
+      folder / "bench.mp3",
+      {seconds, 44100, 2, [](double t) { return 300 + 200 * std::sin(t); }, "-V 2"});
   auto window = testing_support::BuildMainWindow();
   toolkit::Label& label = window->Get<toolkit::Label>("标签1");
   int reached = -1;
@@ -85,10 +87,10 @@ int main() {
     seek.push_back(time_to_first_write([&] { PlayFile(song, 50, label); }));
     QTest::qWait(100);
   }
-  std::printf("PlayFile to first sample written: median %.2f ms, max %.2f ms (target 20 ms)\n", Median(first),
-              *std::max_element(first.begin(), first.end()));
-  std::printf("seek restart to first sample written: median %.2f ms, max %.2f ms (target 20 ms)\n", Median(seek),
-              *std::max_element(seek.begin(), seek.end()));
+  std::printf("PlayFile to first sample written: median %.2f ms, max %.2f ms (target 20 ms)\n",
+              Median(first), *std::max_element(first.begin(), first.end()));
+  std::printf("seek restart to first sample written: median %.2f ms, max %.2f ms (target 20 ms)\n",
+              Median(seek), *std::max_element(seek.begin(), seek.end()));
 
   // 1,000 plays in a row.
   long rss_before = Status("VmRSS:"), threads_before = Status("Threads:");
@@ -101,7 +103,9 @@ int main() {
   PlayFile("", label);
   QTest::qWait(200);
   long rss_after = Status("VmRSS:"), threads_after = Status("Threads:");
-  std::printf("1,000 PlayFile calls in %.1f s: resident memory %.1f MB -> %.1f MB, threads %ld -> %ld\n",
-              clock.elapsed() / 1000.0, rss_before / 1024.0, rss_after / 1024.0, threads_before, threads_after);
+  std::printf(
+      "1,000 PlayFile calls in %.1f s: resident memory %.1f MB -> %.1f MB, threads %ld -> %ld\n",
+      clock.elapsed() / 1000.0, rss_before / 1024.0, rss_after / 1024.0, threads_before,
+      threads_after);
   return 0;
 }

@@ -38,8 +38,8 @@ int main() {
       }
     }
     std::sort(times.begin(), times.end());
-    std::printf("list %d names: median %.1f ms, min %.1f ms (target %d ms)\n", count, times[2], times[0],
-                count == 10000 ? 30 : 300);
+    std::printf("list %d names: median %.1f ms, min %.1f ms (target %d ms)\n", count, times[2],
+                times[0], count == 10000 ? 30 : 300);
   }
   return 0;
 }

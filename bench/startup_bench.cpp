@@ -30,8 +30,8 @@ bool Named(Display* display, Window window) {
   unsigned long items, after;
   unsigned char* data = nullptr;
   bool match = false;
-  if (XGetWindowProperty(display, window, net_name, 0, 256, False, utf8, &type, &format, &items, &after, &data) ==
-          Success &&
+  if (XGetWindowProperty(display, window, net_name, 0, 256, False, utf8, &type, &format, &items,
+                         &after, &data) == Success &&
       data) {
     match = std::string(reinterpret_cast<char*>(data), items) == kCaption;
     XFree(data);
@@ -88,8 +88,9 @@ int main(int argc, char** argv) {
   }
   std::sort(shown_ms.begin(), shown_ms.end());
   std::sort(rss_kb.begin(), rss_kb.end());
-  std::printf("start to window shown: median %.1f ms, min %.1f ms, max %.1f ms (%d runs; target 150 ms)\n",
-              shown_ms[shown_ms.size() / 2], shown_ms.front(), shown_ms.back(), runs);
+  std::printf(
+      "start to window shown: median %.1f ms, min %.1f ms, max %.1f ms (%d runs; target 150 ms)\n",
+      shown_ms[shown_ms.size() / 2], shown_ms.front(), shown_ms.back(), runs);
   std::printf("resident memory 1 s after start: median %.1f MB, max %.1f MB (target 40 MB)\n",
               rss_kb[rss_kb.size() / 2] / 1024.0, rss_kb.back() / 1024.0);
   XCloseDisplay(display);

@@ -20,7 +20,8 @@
 
 namespace {
 int64_t Now() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 double Median(std::vector<double> v) {
@@ -51,7 +52,8 @@ int main() {
   std::vector<double> select, seek;
   for (int run = 0; run < 20; ++run) {
     QPoint item = list->visualRect(list->model()->index(run % 4, 0)).center();
-    select.push_back(ToFirstSample([&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item); }));
+    select.push_back(
+        ToFirstSample([&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item); }));
     QTest::qWait(150);
     QPoint band(40 + (run * 37) % 220, 16);
     seek.push_back(ToFirstSample([&] {
@@ -61,9 +63,9 @@ int main() {
     QTest::qWait(150);
   }
   PlayFile("", w.标签1);
-  std::printf("selection to first sample: median %.2f ms, max %.2f ms (target 30 ms)\n", Median(select),
-              *std::max_element(select.begin(), select.end()));
-  std::printf("slider press to first sample: median %.2f ms, max %.2f ms (target 30 ms)\n", Median(seek),
-              *std::max_element(seek.begin(), seek.end()));
+  std::printf("selection to first sample: median %.2f ms, max %.2f ms (target 30 ms)\n",
+              Median(select), *std::max_element(select.begin(), select.end()));
+  std::printf("slider press to first sample: median %.2f ms, max %.2f ms (target 30 ms)\n",
+              Median(seek), *std::max_element(seek.begin(), seek.end()));
   return 0;
 }

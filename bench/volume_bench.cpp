@@ -28,7 +28,9 @@ int main() {
   }
   bar->setSliderDown(false);
   std::sort(steps.begin(), steps.end());
-  std::printf("volume drag step: median %.2f ms, 99th percentile %.2f ms, max %.2f ms (%zu steps; target 5 ms)\n",
-              steps[steps.size() / 2], steps[steps.size() * 99 / 100], steps.back(), steps.size());
+  std::printf(
+      "volume drag step: median %.2f ms, 99th percentile %.2f ms, max %.2f ms (%zu steps; target 5 "
+      "ms)\n",
+      steps[steps.size() / 2], steps[steps.size() * 99 / 100], steps.back(), steps.size());
   return 0;
 }

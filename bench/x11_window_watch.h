@@ -14,7 +14,7 @@
 namespace bench {
 
 inline double NowMs() {
-  timespec t;
+  timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
@@ -29,14 +29,16 @@ inline long ResidentKb(pid_t pid) {
 
 // The window matches, or holds a match a few levels down (window managers reparent clients
 // into frames, and the frame is what gets mapped last).
-inline bool HoldsWindow(Display* display, Window window, const std::function<bool(Window)>& matches, int depth = 0) {
+inline bool HoldsWindow(Display* display, Window window, const std::function<bool(Window)>& matches,
+                        int depth = 0) {
   if (matches(window)) return true;
   if (depth > 3) return false;
   Window root, parent, *children = nullptr;
   unsigned int count = 0;
   if (!XQueryTree(display, window, &root, &parent, &children, &count)) return false;
   bool found = false;
-  for (unsigned int i = 0; i < count && !found; ++i) found = HoldsWindow(display, children[i], matches, depth + 1);
+  for (unsigned int i = 0; i < count && !found; ++i)
+    found = HoldsWindow(display, children[i], matches, depth + 1);
   if (children) XFree(children);
   return found;
 }

@@ -55,9 +55,12 @@ struct PlayMode {
 
 // In the order the radios are tested: the first checked one decides.
 const std::array<PlayMode, 3> kModes{{
-    {[]() -> toolkit::RadioBox& { return MainWindow().单选框_单曲循环播放; }, "当前播放模式为：单曲循环播放", RepeatOne},
-    {[]() -> toolkit::RadioBox& { return MainWindow().单选框_列表循环播放; }, "当前播放模式为：列表循环播放", LoopList},
-    {[]() -> toolkit::RadioBox& { return MainWindow().单选框_列表顺序播放; }, "当前播放模式为：列表顺序播放", InOrder},
+    {[]() -> toolkit::RadioBox& { return MainWindow().单选框_单曲循环播放; },
+     "当前播放模式为：单曲循环播放", RepeatOne},
+    {[]() -> toolkit::RadioBox& { return MainWindow().单选框_列表循环播放; },
+     "当前播放模式为：列表循环播放", LoopList},
+    {[]() -> toolkit::RadioBox& { return MainWindow().单选框_列表顺序播放; },
+     "当前播放模式为：列表顺序播放", InOrder},
 }};
 
 }  // namespace

@@ -15,7 +15,8 @@
 
 namespace {
 
-using WriteFunction = int (*)(pa_stream*, const void*, size_t, pa_free_cb_t, int64_t, pa_seek_mode_t);
+using WriteFunction = int (*)(pa_stream*, const void*, size_t, pa_free_cb_t, int64_t,
+                              pa_seek_mode_t);
 
 std::atomic<bool> was_loud{false};
 
@@ -54,7 +55,7 @@ bool Loud(pa_stream* stream, const void* data, size_t bytes) {
 void Note() {
   const char* path = std::getenv("TAZMEL_PROBE_FILE");
   if (!path) return;
-  timespec t;
+  timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
   char line[64];
   int length = std::snprintf(line, sizeof line, "%.3f\n", t.tv_sec * 1e3 + t.tv_nsec / 1e6);
@@ -67,13 +68,14 @@ void Note() {
 
 }  // namespace
 
-extern "C" int pa_stream_write(pa_stream* stream, const void* data, size_t bytes, pa_free_cb_t free_cb, int64_t offset,
-                               pa_seek_mode_t seek) {
+// The parameters are named as libpulse's own declaration names them.
+extern "C" int pa_stream_write(pa_stream* p, const void* data, size_t nbytes, pa_free_cb_t free_cb,
+                               int64_t offset, pa_seek_mode_t seek) {
   static auto next = reinterpret_cast<WriteFunction>(dlsym(RTLD_NEXT, "pa_stream_write"));
-  if (data && bytes) {
-    bool loud = Loud(stream, data, bytes);
+  if (data && nbytes) {
+    bool loud = Loud(p, data, nbytes);
     if (loud && !was_loud.exchange(true)) Note();
     if (!loud) was_loud = false;
   }
-  return next(stream, data, bytes, free_cb, offset, seek);
+  return next(p, data, nbytes, free_cb, offset, seek);
 }

@@ -53,7 +53,7 @@ constexpr int kRate = 44100;
 constexpr int kChannels = 2;
 
 double NowMs() {
-  timespec t;
+  timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
@@ -144,7 +144,7 @@ void OnOverflow(pa_stream*, void*) {
 struct Recorder {
   std::string source;
   double fragment_ms = 3;
-  Listener* listener;
+  Listener* listener = nullptr;
   pa_stream* stream = nullptr;
 };
 

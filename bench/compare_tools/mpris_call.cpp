@@ -24,9 +24,10 @@ int main(int argc, char** argv) {
   QString interface = method == QLatin1String("Raise") || method == QLatin1String("Quit")
                           ? QStringLiteral("org.mpris.MediaPlayer2")
                           : QStringLiteral("org.mpris.MediaPlayer2.Player");
-  QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.mpris.MediaPlayer2.") + QString::fromUtf8(argv[1]),
-                                                     QStringLiteral("/org/mpris/MediaPlayer2"), interface, method);
-  timespec t;
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.mpris.MediaPlayer2.") + QString::fromUtf8(argv[1]),
+      QStringLiteral("/org/mpris/MediaPlayer2"), interface, method);
+  timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
   QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
   std::printf("%.3f\n", t.tv_sec * 1e3 + t.tv_nsec / 1e6);

@@ -25,8 +25,8 @@ bool OwnedBy(Display* display, Window window, pid_t pid) {
   unsigned long items, after;
   unsigned char* data = nullptr;
   bool match = false;
-  if (XGetWindowProperty(display, window, net_pid, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
-          Success &&
+  if (XGetWindowProperty(display, window, net_pid, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                         &after, &data) == Success &&
       data) {
     match = items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
     XFree(data);
@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
       XEvent event;
       XNextEvent(display, &event);
       auto owned = [&](Window w) { return OwnedBy(display, w, pid); };
-      if (event.type == MapNotify && bench::HoldsWindow(display, event.xmap.window, owned)) shown = bench::NowMs() - start;
+      if (event.type == MapNotify && bench::HoldsWindow(display, event.xmap.window, owned))
+        shown = bench::NowMs() - start;
     }
     if (shown < 0) usleep(200);
   }

@@ -107,7 +107,7 @@ void ReadXing(const ByteSource& source, const FrameHeader& header, StreamLayout&
   }
   if (flags & 2) at += 4;  // the byte count; the file's own size is used instead
   if (flags & 4) {
-    std::array<uint8_t, 100> toc;
+    std::array<uint8_t, 100> toc{};
     if (source.Read(at, toc.data(), toc.size()) == toc.size()) layout.toc = toc;
   }
 }
@@ -152,7 +152,8 @@ std::optional<StreamLayout> ScanStream(const ByteSource& source) {
   uint64_t size = source.Size();
   layout.audio_end = size;
   uint8_t tag[3];
-  if (size >= kId3v1Size && source.Read(size - kId3v1Size, tag, 3) == 3 && std::memcmp(tag, "TAG", 3) == 0)
+  if (size >= kId3v1Size && source.Read(size - kId3v1Size, tag, 3) == 3 &&
+      std::memcmp(tag, "TAG", 3) == 0)
     layout.audio_end = size - kId3v1Size;
   uint64_t start = Id3v2Size(source);
   if (start >= layout.audio_end) return std::nullopt;

@@ -17,7 +17,7 @@ namespace {
 class FileSource : public ByteSource {
  public:
   FileSource(int fd, const std::atomic<bool>& stop) : fd_(fd), stop_(stop) {
-    struct stat info;
+    struct stat info {};
     size_ = fstat(fd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
   }
   uint64_t Size() const override { return size_; }
@@ -133,7 +133,7 @@ void Playback::Swap(std::unique_ptr<AudioOutput> output) {
 bool Playback::Play(const uint8_t* samples, size_t bytes, PcmFormat format) {
   if (!output_ || !(format == format_)) {
     // A new song, or its rate or channels changed: what was written is heard out first.
-    if (output_ && Finish() == false) return false;
+    if (output_ && !Finish()) return false;
     format_ = format;
     std::unique_ptr<AudioOutput> output = OpenServerOutput(format);
     on_clock_ = false;
@@ -272,7 +272,8 @@ void Playback::Run() {
       uint64_t without_frame = 0;
       while (decoder.NextFrame(&samples, &bytes) == Decoder::Result::kNeedMore) {
         size_t n = offset < layout->audio_end
-                       ? source.Read(offset, chunk.data(), std::min<uint64_t>(kChunk, layout->audio_end - offset))
+                       ? source.Read(offset, chunk.data(),
+                                     std::min<uint64_t>(kChunk, layout->audio_end - offset))
                        : 0;
         if (n == 0 || without_frame >= kMostBytesWithoutFrame) {
           more = false;

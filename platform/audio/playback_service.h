@@ -21,7 +21,9 @@ class Label;
 // program's path form) from `start` percent, held within 0 to 100, and returns at once. An empty
 // path starts nothing; a file that cannot be opened plays nothing and sends no report.
 void PlayFile(std::string_view path, int start, toolkit::Label& feedback);
-inline void PlayFile(std::string_view path, toolkit::Label& feedback) { PlayFile(path, 0, feedback); }
+inline void PlayFile(std::string_view path, toolkit::Label& feedback) {
+  PlayFile(path, 0, feedback);
+}
 
 // Playing -> paused (the sound stops where it is); anything else is left alone.
 void PausePlayback();

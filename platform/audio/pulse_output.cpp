@@ -110,7 +110,8 @@ class PulseOutput : public AudioOutput {
         continue;
       }
       size_t n = std::min(room, length);
-      if (pa_stream_write(stream_, bytes, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) return Outcome::kFailed;
+      if (pa_stream_write(stream_, bytes, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+        return Outcome::kFailed;
       bytes += n;
       length -= n;
       full_since = Clock::time_point::max();
@@ -157,7 +158,8 @@ class PulseOutput : public AudioOutput {
     PulseLock lock;
     paused_ = paused;
     if (pa_stream_get_state(stream_) == PA_STREAM_READY) {
-      if (pa_operation* op = pa_stream_cork(stream_, paused ? 1 : 0, nullptr, nullptr)) pa_operation_unref(op);
+      if (pa_operation* op = pa_stream_cork(stream_, paused ? 1 : 0, nullptr, nullptr))
+        pa_operation_unref(op);
       AskWhereHeard(stream_);
     }
     ++changes_;
@@ -218,14 +220,16 @@ std::unique_ptr<AudioOutput> OpenServerOutput(PcmFormat format, std::chrono::mil
   PulseLock lock;
   pa_context* context = server.Context(limit);
   if (!context) return nullptr;
-  pa_sample_spec sample_format{PA_SAMPLE_S16LE, static_cast<uint32_t>(format.rate), static_cast<uint8_t>(format.channels)};
+  pa_sample_spec sample_format{PA_SAMPLE_S16LE, static_cast<uint32_t>(format.rate),
+                               static_cast<uint8_t>(format.channels)};
   pa_stream* stream = pa_stream_new(context, "歌曲", &sample_format, nullptr);
   if (!stream) return nullptr;
   pa_stream_set_state_callback(stream, StreamChanged, nullptr);
   pa_stream_set_write_callback(stream, StreamWritable, nullptr);
-  pa_buffer_attr buffer{static_cast<uint32_t>(-1), static_cast<uint32_t>(pa_usec_to_bytes(kLatency, &sample_format)),
-                        static_cast<uint32_t>(pa_usec_to_bytes(kStartAfter, &sample_format)),
-                        static_cast<uint32_t>(pa_usec_to_bytes(kRequest, &sample_format)), static_cast<uint32_t>(-1)};
+  pa_buffer_attr buffer{
+      static_cast<uint32_t>(-1), static_cast<uint32_t>(pa_usec_to_bytes(kLatency, &sample_format)),
+      static_cast<uint32_t>(pa_usec_to_bytes(kStartAfter, &sample_format)),
+      static_cast<uint32_t>(pa_usec_to_bytes(kRequest, &sample_format)), static_cast<uint32_t>(-1)};
   auto flags =
       static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING);
   bool ready = pa_stream_connect_playback(stream, nullptr, &buffer, flags, nullptr, nullptr) == 0 &&

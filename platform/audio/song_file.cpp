@@ -15,7 +15,7 @@ namespace {
 // The file's exact bytes on disk, opened for reading as a song only when it is a regular file. Its
 // reads never wait, so the non-blocking flag the open takes is dropped.
 int OpenSong(const QByteArray& native) {
-  struct stat info;
+  struct stat info {};
   int fd = OpenRegularFile(native.constData(), O_RDONLY, info);
   int flags = fd >= 0 ? fcntl(fd, F_GETFL) : -1;
   if (fd >= 0 && (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) {

@@ -121,8 +121,9 @@ class MediaPlayer : public QObject {
       changed.insert(QStringLiteral("Metadata"), Metadata());
     }
     if (changed.isEmpty()) return;
-    QDBusMessage signal = QDBusMessage::createSignal(kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                     QStringLiteral("PropertiesChanged"));
+    QDBusMessage signal =
+        QDBusMessage::createSignal(kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("PropertiesChanged"));
     signal << kPlayerInterface << changed << QStringList();
     QDBusConnection::sessionBus().send(signal);
   }
@@ -178,9 +179,12 @@ void OfferMediaControls(toolkit::Window& window, MediaControls controls) {
   // From any thread: the bus is told on the user-interface thread, once the handler that
   // changed the status has finished.
   WatchPlaybackStatus([watched] {
-    QMetaObject::invokeMethod(qApp, [watched] {
-      if (watched) watched->Refresh();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp,
+        [watched] {
+          if (watched) watched->Refresh();
+        },
+        Qt::QueuedConnection);
   });
   toolkit::WhenDestroyed(window, [watched] {
     if (watched) watched->Unregister();

@@ -11,11 +11,11 @@ class Window;
 }  // namespace toolkit
 
 struct MediaControls {
-  std::function<void()> play;      // Play; PlayPause while not playing
-  std::function<void()> pause;     // Pause and Stop; PlayPause while playing
+  std::function<void()> play;   // Play; PlayPause while not playing
+  std::function<void()> pause;  // Pause and Stop; PlayPause while playing
   std::function<void()> next;
   std::function<void()> previous;
-  std::function<void()> raise;     // then the window is brought to the front
+  std::function<void()> raise;  // then the window is brought to the front
   std::function<void()> quit;
   const toolkit::TransLabel* title = nullptr;  // its text is the playing song's title
 };

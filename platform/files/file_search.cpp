@@ -53,7 +53,7 @@ bool CaseInsensitiveLess(const std::string& a, const std::string& b) {
 bool IsFolder(const std::string& folder, const dirent* entry) {
   if (entry->d_type == DT_DIR) return true;
   if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) return false;
-  struct stat info;
+  struct stat info {};
   std::string full = folder + "/" + entry->d_name;
   return stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -61,8 +61,9 @@ bool IsFolder(const std::string& folder, const dirent* entry) {
 std::vector<std::string> List(std::string_view pattern) {
   std::string path = NativePath(pattern);
   // A doubled separator counts as one.
-  path.erase(std::unique(path.begin(), path.end(), [](char a, char b) { return a == '/' && b == '/'; }),
-             path.end());
+  path.erase(
+      std::unique(path.begin(), path.end(), [](char a, char b) { return a == '/' && b == '/'; }),
+      path.end());
   size_t cut = path.rfind('/');
   std::string folder = cut == std::string::npos ? "." : (cut == 0 ? "/" : path.substr(0, cut));
   std::string wildcard = cut == std::string::npos ? path : path.substr(cut + 1);
@@ -71,7 +72,8 @@ std::vector<std::string> List(std::string_view pattern) {
   DIR* dir = opendir(folder.c_str());
   if (!dir) return names;
   while (const dirent* entry = readdir(dir)) {
-    if (Matches(wildcard, entry->d_name) && !IsFolder(folder, entry)) names.emplace_back(entry->d_name);
+    if (Matches(wildcard, entry->d_name) && !IsFolder(folder, entry))
+      names.emplace_back(entry->d_name);
   }
   closedir(dir);
   std::sort(names.begin(), names.end(), CaseInsensitiveLess);

@@ -58,7 +58,8 @@ Line Parse(std::string_view raw) {
   if (text.front() == '[') {
     size_t close = text.find(']');
     line.kind = Line::kSection;
-    line.name = Trim(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+    line.name =
+        Trim(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
     return line;
   }
   size_t equals = raw.find('=');
@@ -67,15 +68,17 @@ Line Parse(std::string_view raw) {
   line.name = Trim(raw.substr(0, equals));
   line.value_at = equals + 1;
   std::string_view value = Trim(raw.substr(equals + 1));
-  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+    value = value.substr(1, value.size() - 2);
   line.value = value;
   return line;
 }
 
 // A value that Trim or the quote rule would change is written between quotes.
 std::string Quoted(std::string_view value) {
-  bool needs = !value.empty() && (Trim(value).size() != value.size() ||
-                                   (value.size() >= 2 && value.front() == '"' && value.back() == '"'));
+  bool needs =
+      !value.empty() && (Trim(value).size() != value.size() ||
+                         (value.size() >= 2 && value.front() == '"' && value.back() == '"'));
   return needs ? "\"" + std::string(value) + "\"" : std::string(value);
 }
 

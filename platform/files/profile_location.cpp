@@ -17,8 +17,8 @@ namespace {
 // Folders where an installed program lies: its settings belong to the user, not beside it,
 // even for a user who may write there.
 bool InstalledProgramFolder(const QByteArray& folder) {
-  static const char* const kSystem[] = {"/usr/bin", "/usr/local/bin", "/bin", "/usr/games", "/usr/local/games",
-                                        TAZMEL_INSTALL_BINDIR};
+  static const char* const kSystem[] = {"/usr/bin",   "/usr/local/bin",   "/bin",
+                                        "/usr/games", "/usr/local/games", TAZMEL_INSTALL_BINDIR};
   for (const char* system : kSystem)
     if (folder == system) return true;
   return false;

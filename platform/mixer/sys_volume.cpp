@@ -45,7 +45,8 @@ pa_context* Server() {
 bool Finish(pa_operation* operation) {
   if (!operation) return false;
   bool done = PulseConnection::Instance().WaitUntil(
-      [operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, kAnswerLimit);
+      [operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; },
+      kAnswerLimit);
   if (!done) {
     pa_operation_cancel(operation);
     unreachable = true;
@@ -67,7 +68,8 @@ void GotSink(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
 }
 
 void GotServer(pa_context*, const pa_server_info* info, void* userdata) {
-  if (info && info->default_sink_name) *static_cast<std::string*>(userdata) = info->default_sink_name;
+  if (info && info->default_sink_name)
+    *static_cast<std::string*>(userdata) = info->default_sink_name;
   PulseConnection::Instance().Signal();
 }
 
@@ -126,7 +128,9 @@ int SysVolume::SetMute(int value) {
   PulseLock lock;
   pa_context* context = Server();
   bool success = false;
-  return context && Finish(pa_context_set_sink_mute_by_index(context, sink_, value ? 1 : 0, Succeeded, &success)) &&
+  return context &&
+                 Finish(pa_context_set_sink_mute_by_index(context, sink_, value ? 1 : 0, Succeeded,
+                                                          &success)) &&
                  success
              ? 1
              : 0;
@@ -143,5 +147,9 @@ int SysVolume::SetVolume(uint32_t left, uint32_t right) {
   volume.values[0] = std::min<uint32_t>(left, PA_VOLUME_MAX);
   if (volume.channels > 1) volume.values[1] = std::min<uint32_t>(right, PA_VOLUME_MAX);
   bool success = false;
-  return Finish(pa_context_set_sink_volume_by_index(context, sink_, &volume, Succeeded, &success)) && success ? 1 : 0;
+  return Finish(
+             pa_context_set_sink_volume_by_index(context, sink_, &volume, Succeeded, &success)) &&
+                 success
+             ? 1
+             : 0;
 }

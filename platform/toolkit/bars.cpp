@@ -23,7 +23,8 @@ namespace {
 class SliderStyle : public QProxyStyle {
  public:
   SliderStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
-  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override {
     if (metric == PM_SliderLength) return SliderBar::kThumbLength;
     return QProxyStyle::pixelMetric(metric, option, widget);
   }

@@ -57,7 +57,8 @@ void TransLabelWidget::paintEvent(QPaintEvent*) {
   if (caption.isEmpty()) return;
   QPainter painter(this);
   painter.setPen(Qt::black);
-  painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic,
+  painter.drawText(rect(),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic,
                    DisplayText(std::string_view(caption.constData(), caption.size())));
 }
 

@@ -25,7 +25,7 @@ void EndPlatformInOrder();
 void PreparePlatform();
 // Builds the window, binds its events, delivers Created and the first PositionChanged, and shows
 // it if its description says so. The window lives until the end of the program.
-void LoadStartupWindow(const toolkit::WindowTemplate& window);
+void LoadStartupWindow(const toolkit::WindowTemplate& description);
 // Handles events until the start-up window is destroyed; returns at once without one.
 void RunMessageLoop();
 

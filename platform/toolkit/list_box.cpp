@@ -44,10 +44,12 @@ int ListWidget::SelectedRow() const {
 // The selected row is the song playing: the user moves it with a left press or the keyboard,
 // each move is reported once, and nothing the user does leaves no row selected. Ctrl and Shift
 // change nothing here; dragging, other buttons and releases select nothing.
-QItemSelectionModel::SelectionFlags ListWidget::selectionCommand(const QModelIndex& index, const QEvent* e) const {
+QItemSelectionModel::SelectionFlags ListWidget::selectionCommand(const QModelIndex& index,
+                                                                 const QEvent* e) const {
   if (!index.isValid()) return QItemSelectionModel::NoUpdate;
   if (!e || e->type() == QEvent::KeyPress) return QItemSelectionModel::ClearAndSelect;
-  if (e->type() == QEvent::MouseButtonPress && static_cast<const QMouseEvent*>(e)->button() == Qt::LeftButton)
+  if (e->type() == QEvent::MouseButtonPress &&
+      static_cast<const QMouseEvent*>(e)->button() == Qt::LeftButton)
     return QItemSelectionModel::ClearAndSelect;
   return QItemSelectionModel::NoUpdate;
 }
@@ -58,10 +60,12 @@ void ListWidget::mousePressEvent(QMouseEvent* e) {
   QListView::mousePressEvent(e);
   // A press on an item selects it; pressing the selected song again plays it again, as a user
   // of a player expects, but the second press of a double click leaves the song just started.
-  bool second_of_double = SelectedRow() == before && e->timestamp() - last_press_ < static_cast<quint64>(
-                                                         QApplication::doubleClickInterval());
+  bool second_of_double =
+      SelectedRow() == before &&
+      e->timestamp() - last_press_ < static_cast<quint64>(QApplication::doubleClickInterval());
   last_press_ = e->timestamp();
-  if (indexAt(e->position().toPoint()).isValid() && SelectedRow() >= 0 && !second_of_double && owner)
+  if (indexAt(e->position().toPoint()).isValid() && SelectedRow() >= 0 && !second_of_double &&
+      owner)
     Deliver(owner->ListItemSelected);
 }
 
@@ -86,7 +90,8 @@ void ListBox::SetCurrentSelection(int index) {
     list->clearSelection();
     list->setCurrentIndex(QModelIndex());
   } else {
-    list->selectionModel()->setCurrentIndex(list->Songs().index(index), QItemSelectionModel::ClearAndSelect);
+    list->selectionModel()->setCurrentIndex(list->Songs().index(index),
+                                            QItemSelectionModel::ClearAndSelect);
   }
 }
 
@@ -95,7 +100,9 @@ int ListBox::ItemCount() const { return ListOf(Widget())->Songs().rowCount(); }
 Text ListBox::ItemText(int index) const { return Text(ListOf(Widget())->Songs().Bytes(index)); }
 Text ListBox::ItemFolder(int index) const { return Text(ListOf(Widget())->Songs().Folder(index)); }
 
-void ListBox::SetItemFolder(int index, std::string_view folder) { ListOf(Widget())->Songs().SetFolder(index, folder); }
+void ListBox::SetItemFolder(int index, std::string_view folder) {
+  ListOf(Widget())->Songs().SetFolder(index, folder);
+}
 
 int ListBox::AddItem(std::string_view text) { return ListOf(Widget())->Songs().Append(text); }
 

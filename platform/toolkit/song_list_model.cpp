@@ -14,7 +14,8 @@ int SongListModel::rowCount(const QModelIndex& parent) const {
 
 QVariant SongListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || !Has(index.row())) return {};
-  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return DisplayText(Bytes(index.row()));
+  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+    return DisplayText(Bytes(index.row()));
   return {};
 }
 

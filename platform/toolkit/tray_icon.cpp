@@ -109,7 +109,7 @@ std::vector<QImage> TrayIconImages(std::string_view bytes, qreal ratio) {
   return {};
 }
 
-bool HasTrayIcon(const Window& window) { return Icons().count(&window) != 0; }
+bool HasTrayIcon(const Window& window) { return Icons().contains(&window); }
 
 bool TrayCanBringBack(const Window& window) {
   auto found = Icons().find(&window);
@@ -124,7 +124,8 @@ void SetTrayIcon(toolkit::Window& window, const std::string_view* image, std::st
   using namespace toolkit;
   std::vector<QImage> images;
   if (image) images = TrayIconImages(*image, qApp->devicePixelRatio());
-  QString tip_text = tip.empty() ? QString() : DisplayText(tip.substr(0, std::min(tip.size(), kTipBytes)));
+  QString tip_text =
+      tip.empty() ? QString() : DisplayText(tip.substr(0, std::min(tip.size(), kTipBytes)));
   auto& icons = Icons();
   auto found = icons.find(&window);
   if (found == icons.end()) {

@@ -30,7 +30,8 @@ const Scheme kSchemes[3] = {
 class SchemeStyle : public QProxyStyle {
  public:
   explicit SchemeStyle(int scheme)
-      : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))), scheme_(kSchemes[scheme - 1]) {
+      : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))),
+        scheme_(kSchemes[scheme - 1]) {
     setObjectName(QStringLiteral("visual-scheme-%1").arg(scheme));
   }
 
@@ -62,8 +63,8 @@ class SchemeStyle : public QProxyStyle {
     }
   }
 
-  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
-                          const QWidget* widget) const override {
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                          QPainter* painter, const QWidget* widget) const override {
     QProxyStyle::drawComplexControl(control, option, painter, widget);
     if (control == CC_ComboBox || control == CC_SpinBox) DrawEdge(option->rect, painter);
   }
@@ -94,7 +95,8 @@ class SchemeStyle : public QProxyStyle {
     QPainterPath shape;
     shape.addRoundedRect(r, 3, 3);
     painter->fillPath(shape, face);
-    painter->setPen(option->state & State_HasFocus ? scheme_.outline.lighter(150) : scheme_.outline);
+    painter->setPen(option->state & State_HasFocus ? scheme_.outline.lighter(150)
+                                                   : scheme_.outline);
     painter->drawPath(shape);
     painter->restore();
   }

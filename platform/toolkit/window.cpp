@@ -12,8 +12,7 @@
 
 namespace toolkit {
 
-Window::Window(const WindowTemplate& description)
-    : widget_(new WindowWidget(*this, description)) {}
+Window::Window(const WindowTemplate& description) : widget_(new WindowWidget(*this, description)) {}
 
 Window::~Window() {
   RemoveTrayIcon(*this);
@@ -21,7 +20,9 @@ Window::~Window() {
   delete widget_;
 }
 
-void Window::Add(std::unique_ptr<Component> component) { components_.push_back(std::move(component)); }
+void Window::Add(std::unique_ptr<Component> component) {
+  components_.push_back(std::move(component));
+}
 
 Component* Window::Find(std::string_view name) const {
   for (const auto& component : components_)
@@ -61,8 +62,8 @@ void Window::SetWindowState(int state) {
   if (destroyed_) return;
   if (!widget_->isVisible()) {
     // Hidden: only stored, applied by the next show.
-    static const Qt::WindowState kStored[] = {Qt::WindowNoState, Qt::WindowNoState, Qt::WindowMinimized,
-                                              Qt::WindowMaximized};
+    static const Qt::WindowState kStored[] = {Qt::WindowNoState, Qt::WindowNoState,
+                                              Qt::WindowMinimized, Qt::WindowMaximized};
     widget_->setWindowState(kStored[state]);
     return;
   }

@@ -48,7 +48,8 @@ class RadioGroup : public QObject {
   std::vector<QPushButton*> members_;
 };
 
-std::unique_ptr<Component> MakeControl(Window& window, RadioGroup& radios, const ControlTemplate& row) {
+std::unique_ptr<Component> MakeControl(Window& window, RadioGroup& radios,
+                                       const ControlTemplate& row) {
   QWidget* parent = WidgetOf(window);
   std::string name = row.name;
   switch (row.kind) {

@@ -9,7 +9,16 @@ namespace toolkit {
 
 class Window;
 
-enum class ControlKind { Label, TransLabel, Button, RadioBox, ListBox, HScrollBar, SliderBar, SysVolume };
+enum class ControlKind {
+  Label,
+  TransLabel,
+  Button,
+  RadioBox,
+  ListBox,
+  HScrollBar,
+  SliderBar,
+  SysVolume
+};
 
 struct Colour {
   int red = 0, green = 0, blue = 0;
@@ -35,8 +44,8 @@ struct Range {
 };
 
 struct ControlTemplate {
-  const char* name;
-  ControlKind kind;
+  const char* name = "";
+  ControlKind kind = ControlKind::Label;
   int left = 0, top = 0, width = 0, height = 0;
   const char* text = "";
   bool visible = true;
@@ -51,7 +60,7 @@ struct ControlTemplate {
 struct WindowTemplate {
   const char* name;
   const char* caption;
-  int outer_width, outer_height;  // frame and title bar included
+  int outer_width, outer_height;      // frame and title bar included
   int content_width, content_height;  // the client area the controls need, at least
   bool visible;
   std::span<const ControlTemplate> controls;  // top of the stacking order first

@@ -21,7 +21,7 @@ namespace {
 
 // The same picture drawn twice as fine ("name@2x.jpg" beside "name.jpg"), where there is one.
 QString FinePicture(const QString& path) {
-  int dot = path.lastIndexOf('.');
+  qsizetype dot = path.lastIndexOf('.');
   QString fine = dot < 0 ? path + "@2x" : path.left(dot) + "@2x" + path.mid(dot);
   return QFile::exists(fine) ? fine : path;
 }

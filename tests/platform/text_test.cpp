@@ -19,7 +19,8 @@ TEST(CompareText, OrdersBytesAsUnsigned) {
     std::string a, b;
     int expected;
   } cases[] = {
-      {"", "", 0}, {"a", "", 1}, {"", "a", -1}, {"abc", "abd", -1}, {"\xC2\xB7", "a", 1}, {"目录", "目录", 0},
+      {"", "", 0},        {"a", "", 1},         {"", "a", -1},
+      {"abc", "abd", -1}, {"\xC2\xB7", "a", 1}, {"目录", "目录", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(CompareText(c.a, c.b), c.expected) << c.a << " vs " << c.b;
 }
@@ -42,7 +43,9 @@ TEST(DisplayText, ShowsUtf8AsIsGbkDecodedAndBrokenBytesReplaced) {
   EXPECT_EQ(DisplayText("歌曲.mp3"), QStringLiteral("歌曲.mp3"));
   // "歌曲" in GBK, as names from Windows archives often are.
   EXPECT_EQ(DisplayText("\xB8\xE8\xC7\xFA.mp3"), QStringLiteral("歌曲.mp3"));
-  QString broken = DisplayText("a\xFF\xFE" "b");
+  QString broken = DisplayText(
+      "a\xFF\xFE"
+      "b");
   EXPECT_TRUE(broken.startsWith('a'));
   EXPECT_TRUE(broken.endsWith('b'));
   EXPECT_TRUE(broken.contains(QChar::ReplacementCharacter));

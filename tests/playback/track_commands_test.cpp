@@ -50,7 +50,8 @@ class Tracks : public testing::Test {
 
   void Select(int row) {
     auto* list = static_cast<QListView*>(toolkit::WidgetOf(w->列表框1));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(row, 0)).center());
   }
   void Click(toolkit::Control& control) {
     QTest::mouseClick(toolkit::WidgetOf(control), Qt::LeftButton);
@@ -70,11 +71,14 @@ class Tracks : public testing::Test {
   // Some report within [low, high] arrives.
   bool ReportBetween(int low, int high) {
     return WaitUntil([&] {
-      return std::any_of(reports.begin(), reports.end(), [&](int v) { return v >= low && v <= high; });
+      return std::any_of(reports.begin(), reports.end(),
+                         [&](int v) { return v >= low && v <= high; });
     });
   }
   int Ends() const { return static_cast<int>(std::count(reports.begin(), reports.end(), 100)); }
-  bool WaitForEnds(int n, int ms = 60000) { return WaitUntil([&] { return Ends() >= n; }, ms); }
+  bool WaitForEnds(int n, int ms = 60000) {
+    return WaitUntil([&] { return Ends() >= n; }, ms);
+  }
   std::string SongName() { return w->透明标签_歌曲名.Caption(); }
   // No report comes for a while: nothing is playing.
   bool Quiet(int ms = 1500) {
@@ -297,8 +301,11 @@ TEST_F(Tracks, APressAtTheSlidersEndRepeatsASongThatIsRepeated) {
     std::string folder;
     int row;
   } cases[] = {
-      {"repeat one", [](MainWindowControls& m) -> toolkit::RadioBox& { return m.单选框_单曲循环播放; }, music->Path(), 1},
-      {"loop over one song", [](MainWindowControls& m) -> toolkit::RadioBox& { return m.单选框_列表循环播放; },
+      {"repeat one",
+       [](MainWindowControls& m) -> toolkit::RadioBox& { return m.单选框_单曲循环播放; },
+       music->Path(), 1},
+      {"loop over one song",
+       [](MainWindowControls& m) -> toolkit::RadioBox& { return m.单选框_列表循环播放; },
        solo.Path(), 0},
   };
   for (const Case& c : cases) {
@@ -318,7 +325,8 @@ TEST_F(Tracks, APressAtTheSlidersEndRepeatsASongThatIsRepeated) {
     EXPECT_TRUE(WaitUntil([&] {
       auto end = std::find(reports.begin(), reports.end(), 100);
       return std::find(end, reports.end(), 0) != reports.end();
-    })) << c.mode << ": the song did not start again";
+    })) << c.mode
+        << ": the song did not start again";
     EXPECT_EQ(w->列表框1.CurrentSelection(), c.row) << c.mode;
     Settle();
   }

@@ -35,7 +35,9 @@ class Playlist : public testing::Test {
   std::vector<std::pair<std::string, std::string>> Items() {
     toolkit::ListBox& list = MainWindow().列表框1;
     std::vector<std::pair<std::string, std::string>> items;
-    for (int i = 0; i < list.ItemCount(); ++i) items.emplace_back(list.ItemText(i), list.ItemFolder(i));
+    items.reserve(list.ItemCount());
+    for (int i = 0; i < list.ItemCount(); ++i)
+      items.emplace_back(list.ItemText(i), list.ItemFolder(i));
     return items;
   }
   void ClickAdd() { QTest::mouseClick(toolkit::WidgetOf(MainWindow().按钮_添加), Qt::LeftButton); }
@@ -46,7 +48,8 @@ class Playlist : public testing::Test {
 }  // namespace
 
 TEST_F(Playlist, StartUpListsTheStoredFoldersSongsInOrder) {
-  for (const char* name : {"b.mp3", "A.MP3", "封面.jpg", "\xB8\xE8.mp3", "x & y.mp3"}) music.Write(name, "");
+  for (const char* name : {"b.mp3", "A.MP3", "封面.jpg", "\xB8\xE8.mp3", "x & y.mp3"})
+    music.Write(name, "");
   music.Folder("folder.mp3");
   StoreFolder(music.Path());
   toolkit::ListBox& list = Start();
@@ -69,14 +72,19 @@ TEST_F(Playlist, StartUpWithNothingUsableStoredListsNothingAndWritesNothing) {
       {"empty file", [](TempFolder& p) { p.Write("目录.ini", ""); }},
       {"empty value", [](TempFolder& p) { p.Write("目录.ini", "[配置]\r\n路径=\r\n"); }},
       {"binary file", [](TempFolder& p) { p.Write("目录.ini", std::string("\0\xff\x80[\n=", 6)); }},
-      {"folder gone", [](TempFolder& p) { p.Write("目录.ini", "[配置]\r\n路径=/no/such/folder\r\n"); }},
+      {"folder gone",
+       [](TempFolder& p) { p.Write("目录.ini", "[配置]\r\n路径=/no/such/folder\r\n"); }},
       {"folder by the file's name", [](TempFolder& p) { p.Folder("目录.ini"); }},
-      {"20,000-byte value", [](TempFolder& p) { p.Write("目录.ini", "[配置]\r\n路径=/" + std::string(20000, 'x') + "\r\n"); }},
+      {"20,000-byte value",
+       [](TempFolder& p) {
+         p.Write("目录.ini", "[配置]\r\n路径=/" + std::string(20000, 'x') + "\r\n");
+       }},
   };
   for (const Case& c : cases) {
     TempFolder here;
     c.prepare(here);
-    std::string before = std::filesystem::is_regular_file(here / "目录.ini") ? ReadWholeFile(here / "目录.ini") : "";
+    std::string before =
+        std::filesystem::is_regular_file(here / "目录.ini") ? ReadWholeFile(here / "目录.ini") : "";
     bool existed = std::filesystem::exists(here / "目录.ini");
     LoadProgramWindow(here.Path());
     // An empty folder means the root folder, which holds no songs here.
@@ -94,7 +102,8 @@ TEST_F(Playlist, AddAppendsThePickedFoldersSongsAndStoresItButKeepsMusicFolder) 
   second.Write("two.mp3", "");
   second.Write("Three.MP3", "");
   StoreFolder(music.Path());
-  program.Write("目录.ini", "; 我的设置\r\n[配置]\r\n路径=" + music.Path() + "\r\n[其他]\r\n键=值\r\n");
+  program.Write("目录.ini",
+                "; 我的设置\r\n[配置]\r\n路径=" + music.Path() + "\r\n[其他]\r\n键=值\r\n");
   Start();
   AnswerFolderPicker(second.Path());
   ClickAdd();

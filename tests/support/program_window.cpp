@@ -30,7 +30,7 @@ toolkit::Window& LoadProgramWindow(const std::string& program_directory) {
   return *StartupWindow();
 }
 
-void AnswerFolderPicker(const std::string& folder, std::function<void()> before) {
+void AnswerFolderPicker(const std::string& folder, const std::function<void()>& before) {
   QTimer::singleShot(20, [folder, before] {
     auto* picker = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (!picker || picker->objectName() != QStringLiteral("folder-picker"))

@@ -15,6 +15,6 @@ toolkit::Window& LoadProgramWindow(const std::string& program_directory);
 
 // Answers the next folder picker by typing `folder` and Enter, or cancels it when `folder` is
 // empty. `before` runs first while the picker is open.
-void AnswerFolderPicker(const std::string& folder, std::function<void()> before = {});
+void AnswerFolderPicker(const std::string& folder, const std::function<void()>& before = {});
 
 }  // namespace testing_support

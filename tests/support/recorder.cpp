@@ -25,13 +25,13 @@ SinkRecorder::SinkRecorder() {
   if (pid_ == 0) {
     int out = open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(126);
-    execlp("parec", "parec", device.c_str(), "--format=s16le", "--rate=44100", "--channels=1", "--raw",
-           "--latency-msec=10", static_cast<char*>(nullptr));
+    execlp("parec", "parec", device.c_str(), "--format=s16le", "--rate=44100", "--channels=1",
+           "--raw", "--latency-msec=10", static_cast<char*>(nullptr));
     _exit(127);
   }
   // The sound must not start before parec records: the idle null sink's monitor gives silence
   // at once, so the first bytes in the file say that parec is connected.
-  struct stat file;
+  struct stat file {};
   for (int i = 0; i < 600; ++i) {
     if (stat(file_.c_str(), &file) == 0 && file.st_size > 0) break;
     if (waitpid(pid_, nullptr, WNOHANG) == pid_) {

@@ -66,11 +66,12 @@ std::string Id3v2Tag(size_t picture_bytes) {
   std::string frame_body = std::string("\0image/jpeg\0\x03\0", 14);
   for (size_t i = 0; i < picture_bytes; ++i) frame_body.push_back(static_cast<char>(random()));
   // Sync-like bytes on purpose: a frame header that a careless scanner would take.
-  for (size_t at = 100; at + 4 < frame_body.size(); at += 5000) frame_body.replace(at, 4, "\xFF\xFB\x90\x64", 4);
+  for (size_t at = 100; at + 4 < frame_body.size(); at += 5000)
+    frame_body.replace(at, 4, "\xFF\xFB\x90\x64", 4);
   std::string frame = "APIC";
   uint32_t size = static_cast<uint32_t>(frame_body.size());
-  frame += std::string{static_cast<char>(size >> 24), static_cast<char>(size >> 16), static_cast<char>(size >> 8),
-                       static_cast<char>(size)};
+  frame += std::string{static_cast<char>(size >> 24), static_cast<char>(size >> 16),
+                       static_cast<char>(size >> 8), static_cast<char>(size)};
   frame += std::string("\0\0", 2) + frame_body;
   uint32_t tag_size = static_cast<uint32_t>(frame.size());
   std::string tag = std::string("ID3\x03\x00\x00", 6);

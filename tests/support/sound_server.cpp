@@ -48,6 +48,7 @@ pid_t PrivateSoundServer::Spawn(const std::vector<std::string>& command) const {
     if (command[0] != "wireplumber")
       setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + folder_ + "/no-bus").c_str(), 1);
     std::vector<char*> arguments;
+    arguments.reserve(command.size() + 1);
     for (const std::string& argument : command)
       arguments.push_back(const_cast<char*>(argument.c_str()));
     arguments.push_back(nullptr);

@@ -44,7 +44,7 @@ class PrivateSoundServer {
 
   std::string folder_;
   bool pipewire_ = false;
-  std::vector<pid_t> pids_;  // in the order started
+  std::vector<pid_t> pids_;                         // in the order started
   std::vector<std::pair<std::string, int>> sinks_;  // added, with their channels
 };
 

@@ -34,14 +34,15 @@ class Watcher : public QObject, protected QDBusContext {
   Watcher() {
     gone_.setConnection(QDBusConnection::sessionBus());
     gone_.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
-    connect(&gone_, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString& service) {
-      for (const QString& item : QStringList(items_))
-        if (item.section('/', 0, 0) == service) {
-          items_.removeAll(item);
-          emit StatusNotifierItemUnregistered(item);
-        }
-      gone_.removeWatchedService(service);
-    });
+    connect(&gone_, &QDBusServiceWatcher::serviceUnregistered, this,
+            [this](const QString& service) {
+              for (const QString& item : QStringList(items_))
+                if (item.section('/', 0, 0) == service) {
+                  items_.removeAll(item);
+                  emit StatusNotifierItemUnregistered(item);
+                }
+              gone_.removeWatchedService(service);
+            });
   }
   QStringList RegisteredStatusNotifierItems() const { return items_; }
   bool IsStatusNotifierHostRegistered() const { return host_; }
@@ -74,8 +75,11 @@ class Watcher : public QObject, protected QDBusContext {
   void RegisterStatusNotifierHost(const QString&) {}
 
  signals:
+  // moc writes these signals' bodies, with parameter names of its own.
+  // NOLINTBEGIN(readability-inconsistent-declaration-parameter-name)
   void StatusNotifierItemRegistered(const QString& item);
   void StatusNotifierItemUnregistered(const QString& item);
+  // NOLINTEND(readability-inconsistent-declaration-parameter-name)
   void StatusNotifierHostRegistered();
   void StatusNotifierHostUnregistered();
 
@@ -111,10 +115,11 @@ int main(int argc, char** argv) {
       bus.interface()
               ->registerService("org.kde.StatusNotifierWatcher", replacing, options)
               .value() != QDBusConnectionInterface::ServiceRegistered) {
-    std::fprintf(stderr, "status_notifier_watcher: the bus name is taken or there is no session bus\n");
+    std::fprintf(stderr,
+                 "status_notifier_watcher: the bus name is taken or there is no session bus\n");
     return 1;
   }
-  return app.exec();
+  return QCoreApplication::exec();
 }
 
 #include "status_notifier_watcher.moc"

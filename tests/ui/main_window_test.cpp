@@ -50,11 +50,12 @@ TEST_F(MainWindowLayout, EveryControlStandsWhereItsRowSaysWithItsText) {
 TEST_F(MainWindowLayout, OnlyTheUncoveredBandOfTheProgressAreaReachesTheSlider) {
   struct Case {
     QPoint at;
-    const char* on_top;
+    const char* on_top = "";
   } cases[] = {
-      {{50, 5}, "标签1"},    {{50, 13}, "标签1"},  {{50, 14}, "滑块条1"}, {{150, 21}, "滑块条1"},
-      {{50, 22}, "标签2"},   {{50, 33}, "标签2"},  {{12, 18}, "标签4"},   {{18, 18}, "标签4"},
-      {{19, 18}, "滑块条1"}, {{284, 18}, "滑块条1"}, {{285, 18}, "标签3"}, {{100, 45}, "透明标签_歌曲名"},
+      {{50, 5}, "标签1"},      {{50, 13}, "标签1"},  {{50, 14}, "滑块条1"},
+      {{150, 21}, "滑块条1"},  {{50, 22}, "标签2"},  {{50, 33}, "标签2"},
+      {{12, 18}, "标签4"},     {{18, 18}, "标签4"},  {{19, 18}, "滑块条1"},
+      {{284, 18}, "滑块条1"},  {{285, 18}, "标签3"}, {{100, 45}, "透明标签_歌曲名"},
       {{444, 301}, "列表框1"},
   };
   for (const Case& c : cases) {
@@ -77,9 +78,9 @@ TEST_F(MainWindowLayout, TabVisitsButtonsRadiosListAndSliderInOrder) {
     order.push_back(QApplication::focusWidget()->objectName());
   }
   std::vector<QString> expected;
-  for (auto name : {"按钮_静音", "按钮_继续", "列表框1", "单选框_列表顺序播放", "单选框_列表循环播放",
-                    "单选框_单曲循环播放", "按钮_添加", "按钮_退出", "按钮_暂停", "按钮_下一首",
-                    "按钮_上一首", "滑块条1", "按钮_静音"})
+  for (auto name : {"按钮_静音", "按钮_继续", "列表框1", "单选框_列表顺序播放",
+                    "单选框_列表循环播放", "单选框_单曲循环播放", "按钮_添加", "按钮_退出",
+                    "按钮_暂停", "按钮_下一首", "按钮_上一首", "滑块条1", "按钮_静音"})
     expected.push_back(QString::fromUtf8(name));
   EXPECT_EQ(order, expected);
 }
@@ -129,9 +130,10 @@ TEST_F(MainWindowLayout, ScreenReadersHearWhatEachControlIsFor) {
   for (int i = 0; i < top->childCount(); ++i) {
     QAccessibleInterface* child = top->child(i);
     EXPECT_NE(child->role(), QAccessible::Client) << child->object()->objectName().toStdString();
-    if (child->role() != QAccessible::StaticText)
+    if (child->role() != QAccessible::StaticText) {
       EXPECT_FALSE(child->text(QAccessible::Name).isEmpty())
           << child->object()->objectName().toStdString();
+    }
   }
   // A caption written later is what the label is called from then on.
   window->Get<TransLabel>("透明标签_状态").SetCaption("列表循环播放：");

@@ -50,8 +50,10 @@ Rect Geometry(const std::string& window) {
   std::string info = CommandOutput("xwininfo -id " + window);
   Rect r;
   std::smatch m;
-  if (std::regex_search(info, m, std::regex(R"(Absolute upper-left X:\s+(-?\d+))"))) r.x = std::stoi(m[1]);
-  if (std::regex_search(info, m, std::regex(R"(Absolute upper-left Y:\s+(-?\d+))"))) r.y = std::stoi(m[1]);
+  if (std::regex_search(info, m, std::regex(R"(Absolute upper-left X:\s+(-?\d+))")))
+    r.x = std::stoi(m[1]);
+  if (std::regex_search(info, m, std::regex(R"(Absolute upper-left Y:\s+(-?\d+))")))
+    r.y = std::stoi(m[1]);
   if (std::regex_search(info, m, std::regex(R"(Width:\s+(\d+))"))) r.width = std::stoi(m[1]);
   if (std::regex_search(info, m, std::regex(R"(Height:\s+(\d+))"))) r.height = std::stoi(m[1]);
   return r;
@@ -106,7 +108,8 @@ class Tray : public testing::Test {
   // Waits until `count` codes have come; then lets the double-click time pass, since a click
   // within it would make a double click with the last one.
   void AwaitCodes(size_t count) {
-    EXPECT_TRUE(WaitUntil([&] { return codes.size() >= count; })) << "codes so far: " << codes.size();
+    EXPECT_TRUE(WaitUntil([&] { return codes.size() >= count; }))
+        << "codes so far: " << codes.size();
     QTest::qWait(QApplication::doubleClickInterval() + 100);
   }
   void ClickTray(int button) { ClickTray(button, 1, 1); }
@@ -131,8 +134,8 @@ bool Centred(QWidget* top) {
   return WaitUntil([top] {
     QRect screen = top->screen()->geometry();
     QRect outer = top->frameGeometry();
-    return outer.topLeft() ==
-           screen.topLeft() + QPoint((screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2);
+    return outer.topLeft() == screen.topLeft() + QPoint((screen.width() - outer.width()) / 2,
+                                                        (screen.height() - outer.height()) / 2);
   });
 }
 
@@ -141,7 +144,7 @@ bool Centred(QWidget* top) {
 TEST_F(Tray, ALeftClickHidesTheWindowAndAnotherBringsItBackCentred) {
   ASSERT_TRUE(Centred(top));
   EXPECT_EQ(OuterTopLeft(), QPoint(734, 372));  // 452 x 335 on 1920 x 1080
-  top->move(0, 0);  // as a user dragging it to a corner
+  top->move(0, 0);                              // as a user dragging it to a corner
   ASSERT_TRUE(WaitUntil([&] { return OuterTopLeft() == QPoint(0, 0); }));
   ClickTray(1);
   EXPECT_FALSE(w->窗口.Visible());
@@ -178,8 +181,8 @@ TEST_F(Tray, MinimisingHidesTheWindowAndAClickBringsItBackRestored) {
       << ", the window manager's active window " << CommandOutput("xdotool getactivewindow")
       << ", ours " << top->winId();
   EXPECT_TRUE(Centred(top)) << top->frameGeometry().x() << "," << top->frameGeometry().y() << " "
-                            << top->frameGeometry().width() << "x" << top->frameGeometry().height() << " client "
-                            << top->geometry().x() << "," << top->geometry().y();
+                            << top->frameGeometry().width() << "x" << top->frameGeometry().height()
+                            << " client " << top->geometry().x() << "," << top->geometry().y();
 }
 
 TEST_F(Tray, TheIconGoesWithTheWindow) {
@@ -269,8 +272,8 @@ pid_t Start(const std::vector<const char*>& argv) {
 
 // A notification area of the test's own, started as the bench starts its one.
 pid_t StartTray() {
-  return Start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
-                "--SetDockType", "true", nullptr});
+  return Start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                "24", "--SetDockType", "true", nullptr});
 }
 
 void StopTray(pid_t pid) {
@@ -299,7 +302,8 @@ class TrayComesAndGoes : public OwnTray, public testing::WithParamInterface<Tray
   void SetUp() override {
     if (!std::getenv("TAZMEL_TRAY_MAY_QUIT")) GTEST_SKIP() << "runs in a bench of its own";
     const char* bench_tray = std::getenv("TAZMEL_BENCH_TRAY_PID");
-    if (GetParam().tray_at_start != (bench_tray != nullptr)) GTEST_SKIP() << "runs in another bench";
+    if (GetParam().tray_at_start != (bench_tray != nullptr))
+      GTEST_SKIP() << "runs in another bench";
     Tray::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     if (bench_tray) {
@@ -313,7 +317,8 @@ class TrayComesAndGoes : public OwnTray, public testing::WithParamInterface<Tray
       }
       ASSERT_TRUE(WaitUntil([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }));
       tray_ = StartTray();
-      ASSERT_TRUE(WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable() && !TrayIconWindow().empty(); }));
+      ASSERT_TRUE(WaitUntil(
+          [] { return QSystemTrayIcon::isSystemTrayAvailable() && !TrayIconWindow().empty(); }));
     }
   }
 };
@@ -363,7 +368,10 @@ class DBusTray : public Tray {
     watcher_ = Start(options);
     EnsureApplication();
     ASSERT_TRUE(WaitUntil([] {
-      return QDBusConnection::sessionBus().interface()->isServiceRegistered("org.kde.StatusNotifierWatcher").value();
+      return QDBusConnection::sessionBus()
+          .interface()
+          ->isServiceRegistered("org.kde.StatusNotifierWatcher")
+          .value();
     }));
   }
   void TearDown() override {
@@ -376,15 +384,17 @@ class DBusTray : public Tray {
     QDBusConnection panel = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "panel");
     size_t before = codes.size();
     for (int i = 0; i < times; ++i) {
-      auto call = QDBusMessage::createMethodCall(item_.section('/', 0, 0), "/" + item_.section('/', 1),
-                                                 "org.kde.StatusNotifierItem", button == 1 ? "Activate" : "ContextMenu");
+      auto call = QDBusMessage::createMethodCall(
+          item_.section('/', 0, 0), "/" + item_.section('/', 1), "org.kde.StatusNotifierItem",
+          button == 1 ? "Activate" : "ContextMenu");
       call << 100 << 10;
       panel.send(call);
     }
     AwaitCodes(before + reports);
   }
   static QString Item() {
-    QDBusInterface watcher("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+    QDBusInterface watcher("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                           "org.kde.StatusNotifierWatcher",
                            QDBusConnection::connectToBus(QDBusConnection::SessionBus, "panel"));
     QStringList items = watcher.property("RegisteredStatusNotifierItems").toStringList();
     return items.isEmpty() ? QString() : items.first();
@@ -547,7 +557,8 @@ class OddPanel : public DBusTray {
     for (pid_t other : others_) StopTray(other);
     DBusTray::TearDown();
   }
-  void MakeWindow() { Tray::SetUp(); }
+  // Not DBusTray's SetUp, which would start a notification area of its own.
+  void MakeWindow() { Tray::SetUp(); }  // NOLINT(bugprone-parent-virtual-call)
   bool Shown() { return !(item_ = Item()).isEmpty() && toolkit::TrayCanBringBack(w->窗口); }
   static QString Owner() {
     return QDBusConnection::sessionBus()

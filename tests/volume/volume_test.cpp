@@ -63,11 +63,14 @@ class Volume : public testing::Test {
     std::string out = server->Pactl("get-sink-volume " + sink);
     std::vector<long> levels;
     std::regex level(R"(:\s+(\d+)\s+/)");
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), level); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), level);
+         it != std::sregex_iterator(); ++it)
       levels.push_back(std::stol((*it)[1]));
     return levels;
   }
-  bool Muted(const std::string& sink) { return server->Pactl("get-sink-mute " + sink).find("yes") != std::string::npos; }
+  bool Muted(const std::string& sink) {
+    return server->Pactl("get-sink-mute " + sink).find("yes") != std::string::npos;
+  }
   // The user moves the bar's thumb to `position`.
   void MoveBar(int position) { bar->setSliderPosition(position); }
   void ClickMute() { QTest::mouseClick(toolkit::WidgetOf(w->按钮_静音), Qt::LeftButton); }
@@ -131,7 +134,7 @@ TEST_F(Volume, MuteSwitchesAndKeepsTheLevel) {
   ClickMute();
   EXPECT_FALSE(Muted("stereo"));
   EXPECT_EQ(w->按钮_静音.Caption(), "静音");  // the caption never changes
-  server->Pactl("set-sink-mute stereo 1");  // muted elsewhere: the next press sounds it
+  server->Pactl("set-sink-mute stereo 1");    // muted elsewhere: the next press sounds it
   ClickMute();
   EXPECT_FALSE(Muted("stereo"));
 }

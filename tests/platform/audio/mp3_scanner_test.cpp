@@ -98,9 +98,9 @@ TEST(FrameHeader, ReadsVersionLayerRateAndSize) {
 
 TEST(ScanStream, FindsTotalFramesAsLibmpg123CountsThem) {
   struct Case {
-    const char* name;
+    const char* name = "";
     Song song;
-    bool xing;
+    bool xing = false;
   } cases[] = {
       {"CBR with Info header", {1.5, 44100, 2, {}, "-b 128"}, true},
       {"VBR with Xing header", {1.5, 44100, 2, {}, "-V 4"}, true},
@@ -127,7 +127,8 @@ TEST(ScanStream, FindsTotalFramesAsLibmpg123CountsThem) {
       EXPECT_TRUE(layout.toc) << c.name;
     } else {
       EXPECT_EQ(layout.total_frames, bytes.size() / layout.first_frame_size) << c.name;
-      EXPECT_NEAR(static_cast<double>(layout.total_frames), static_cast<double>(audio_frames), 1.0) << c.name;
+      EXPECT_NEAR(static_cast<double>(layout.total_frames), static_cast<double>(audio_frames), 1.0)
+          << c.name;
     }
   }
 }
@@ -156,7 +157,8 @@ TEST(ScanStream, TagsAreLeftOutOfTheSongAndStraySyncBytesInThemAreNoFrames) {
     EXPECT_EQ(start.frames_counted, skip) << p;
     EXPECT_GE(start.offset, by_rule) << p;
     EXPECT_LT(start.offset, by_rule + frame_size + 1) << p;
-    EXPECT_TRUE(std::count(truth.offsets.begin(), truth.offsets.end(), start.offset)) << p << " is a frame start";
+    EXPECT_TRUE(std::count(truth.offsets.begin(), truth.offsets.end(), start.offset))
+        << p << " is a frame start";
   }
   EXPECT_EQ(StartAt(source, layout, 0).offset, tag.size());
   EXPECT_EQ(StartAt(source, layout, 100).offset, layout.audio_end);
@@ -166,7 +168,8 @@ TEST(ScanStream, TagsAreLeftOutOfTheSongAndStraySyncBytesInThemAreNoFrames) {
 
 TEST(ScanStream, TableOfContentsPlacesAStartNearItsFrame) {
   TempFolder temp;
-  std::string path = MakeSong(temp / "vbr.mp3", Song{6.0, 44100, 2, [](double t) { return 200 + 300 * t; }, "-V 2"});
+  std::string path = MakeSong(temp / "vbr.mp3",
+                              Song{6.0, 44100, 2, [](double t) { return 200 + 300 * t; }, "-V 2"});
   std::string tag = testing_support::Id3v2Tag(5000);
   std::string tagged = tag + ReadWholeFile(path);
   temp.Write("tagged.mp3", tagged);
@@ -177,11 +180,13 @@ TEST(ScanStream, TableOfContentsPlacesAStartNearItsFrame) {
   MemorySource source(tagged);
   for (int p : {10, 50, 90}) {
     StartPoint start = StartAt(source, layout, p);
-    EXPECT_TRUE(std::count(truth.offsets.begin(), truth.offsets.end(), start.offset)) << p << " is a frame start";
+    EXPECT_TRUE(std::count(truth.offsets.begin(), truth.offsets.end(), start.offset))
+        << p << " is a frame start";
     EXPECT_EQ(start.frames_counted, p * total / 100);
     // The frame that starts nearest the offset lies within 2 % of the song of the p-th percent.
     size_t nearest = 0;
-    while (nearest + 1 < truth.offsets.size() && truth.offsets[nearest + 1] <= start.offset) ++nearest;
+    while (nearest + 1 < truth.offsets.size() && truth.offsets[nearest + 1] <= start.offset)
+      ++nearest;
     EXPECT_NEAR(static_cast<double>(nearest), p * total / 100.0, total * 0.02) << p;
   }
 }
@@ -201,7 +206,8 @@ TEST(ScanStream, BrokenAndForeignFilesAreNoSongOrAreReadAsFarAsTheyGo) {
   std::string truncated = good.substr(0, good.size() * 6 / 10);
   EXPECT_EQ(Scan(truncated).total_frames, truncated.size() / 417);
   std::string corrupted = good;
-  for (size_t i = good.size() / 2; i < good.size() / 2 + 4096; ++i) corrupted[i] = static_cast<char>(i * 7919);
+  for (size_t i = good.size() / 2; i < good.size() / 2 + 4096; ++i)
+    corrupted[i] = static_cast<char>(i * 7919);
   EXPECT_EQ(Scan(corrupted).total_frames, good.size() / 417);
 }
 
@@ -209,7 +215,8 @@ TEST(ScanStream, TheFirstFrameIsFoundWhereverJunkBeforeItEndsEvenAcrossReadPiece
   TempFolder temp;
   std::string song = ReadWholeFile(MakeSong(temp / "s.mp3", Tone(1.0, 440.0, "-b 128 -t")));
   // Junk that is no tag: text, with stray sync bytes that start no agreeing pair of frames.
-  for (size_t junk : {size_t{1}, size_t{16381}, size_t{16382}, size_t{16383}, size_t{16384}, size_t{40000}}) {
+  for (size_t junk :
+       {size_t{1}, size_t{16381}, size_t{16382}, size_t{16383}, size_t{16384}, size_t{40000}}) {
     std::string bytes(junk, 'x');
     for (size_t i = 0; i + 1 < junk; i += 997) bytes[i] = '\xFF';
     bytes += song;

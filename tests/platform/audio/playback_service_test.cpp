@@ -81,7 +81,8 @@ void ExpectWholeSong(const std::vector<int>& values, int first) {
   EXPECT_EQ(values.front(), first);
   EXPECT_EQ(values.back(), 100);
   EXPECT_EQ(std::count(values.begin(), values.end(), 100), 1);
-  EXPECT_TRUE(std::adjacent_find(values.begin(), values.end(), std::greater_equal<int>()) == values.end())
+  EXPECT_TRUE(std::adjacent_find(values.begin(), values.end(), std::greater_equal<int>()) ==
+              values.end())
       << "strictly rising";
   EXPECT_EQ(values[values.size() - 2], 99);
 }
@@ -139,7 +140,8 @@ TEST_F(PlaybackService, FilesThatAreNoSongs) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_file.c_str());
-  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << socket_file;
+  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+      << socket_file;
   struct Case {
     std::string path;
     std::vector<int> expected;
@@ -159,7 +161,8 @@ TEST_F(PlaybackService, FilesThatAreNoSongs) {
     // Should the open wait for a writer, one comes after 10 s, so that the test ends.
     std::atomic<bool> returned = false;
     std::thread writer([&] {
-      for (int i = 0; i < 1000 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      for (int i = 0; i < 1000 && !returned; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
       if (!returned) close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
     });
     QElapsedTimer took;
@@ -219,10 +222,11 @@ TEST_F(PlaybackService, BrokenSongsPlayAsFarAsTheyGoAndEnd) {
   std::string good = ReadWholeFile(cbr);
   std::string truncated = folder->Write("cut.mp3", good.substr(0, good.size() * 6 / 10));
   std::string corrupt = good;
-  for (size_t i = good.size() / 2; i < good.size() / 2 + 3000; ++i) corrupt[i] = static_cast<char>(i * 7919);
+  for (size_t i = good.size() / 2; i < good.size() / 2 + 3000; ++i)
+    corrupt[i] = static_cast<char>(i * 7919);
   std::string corrupted = folder->Write("corrupt.mp3", corrupt);
-  std::string tagged = folder->Write("tagged.mp3", testing_support::Id3v2Tag(300 * 1024) + good + "TAG" +
-                                                       std::string(125, ' '));
+  std::string tagged = folder->Write(
+      "tagged.mp3", testing_support::Id3v2Tag(300 * 1024) + good + "TAG" + std::string(125, ' '));
   for (const std::string& song : {truncated, corrupted, tagged}) {
     Reports reports(label1());
     PlayFile(song, label1());
@@ -278,7 +282,7 @@ TEST_F(PlaybackService, PauseStopsTheReportsAndResumeGoesOnToTheEnd) {
   PlayFile(long_song, label1());
   ASSERT_TRUE(WaitUntil([&] { return !reports.values.empty() && reports.values.back() >= 10; }));
   PausePlayback();
-  PausePlayback();  // twice: no effect
+  PausePlayback();    // twice: no effect
   QTest::qWait(500);  // the buffer fills, then decoding waits
   size_t paused_at = reports.values.size();
   QTest::qWait(4500);  // longer than the whole song

@@ -161,7 +161,8 @@ class SilentServer {
     sockaddr_un where{};
     where.sun_family = AF_UNIX;
     std::snprintf(where.sun_path, sizeof where.sun_path, "%s", path.c_str());
-    bound_ = bind(listening_, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 && listen(listening_, 64) == 0;
+    bound_ = bind(listening_, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 &&
+             listen(listening_, 64) == 0;
     taker_ = std::thread([this] {
       while (!done_) {
         pollfd ready{listening_, POLLIN, 0};

@@ -22,7 +22,8 @@ namespace {
 class Sound : public testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("TAZMEL_BENCH_SINK")) GTEST_SKIP() << "needs the headless bench's sound server";
+    if (!std::getenv("TAZMEL_BENCH_SINK"))
+      GTEST_SKIP() << "needs the headless bench's sound server";
     window = BuildMainWindow();
     label().Feedback = [this](int value, int) { reached = value; };
   }
@@ -54,7 +55,8 @@ TEST_F(Sound, TheSongsToneIsHeard) {
 
 TEST_F(Sound, AStartAtFiftyPercentPlaysTheMiddleOfTheSong) {
   // 20 s whose tone rises by 10 Hz every percent: 300 Hz + 10 Hz per percent.
-  Song rising{20.0, 44100, 2, [](double t) { return 300.0 + 10.0 * std::floor(t / 0.2); }, "-b 128 -t"};
+  Song rising{20.0, 44100, 2, [](double t) { return 300.0 + 10.0 * std::floor(t / 0.2); },
+              "-b 128 -t"};
   std::string song = MakeSong(folder / "rising.mp3", rising);
   SinkRecorder recorder;
   PlayFile(song, 50, label());

@@ -27,14 +27,16 @@ class MediaControlsOnTheBus : public testing::Test {
     // The player's name on the bus is the program's own.
     UseResources(TazmelResources());
     window = testing_support::ShowMainWindow();
-    if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "needs the bench's session bus";
+    if (!QDBusConnection::sessionBus().isConnected())
+      GTEST_SKIP() << "needs the bench's session bus";
     MediaControls controls;
     controls.pause = [this] { ++pauses; };
     OfferMediaControls(*window, controls);
     ours = QDBusConnection::sessionBus().baseService();
   }
   // A call to the player's object from the desktop's connection; waits for its answer.
-  QDBusMessage Call(const QString& interface, const QString& method, const QVariantList& arguments = {}) {
+  QDBusMessage Call(const QString& interface, const QString& method,
+                    const QVariantList& arguments = {}) {
     auto call = QDBusMessage::createMethodCall(ours, "/org/mpris/MediaPlayer2", interface, method);
     call.setArguments(arguments);
     QDBusPendingCall pending = desktop.asyncCall(call, 120000);
@@ -42,7 +44,8 @@ class MediaControlsOnTheBus : public testing::Test {
     return pending.isFinished() ? pending.reply() : QDBusMessage();
   }
   QDBusMessage Status() {
-    return Call("org.freedesktop.DBus.Properties", "Get", {"org.mpris.MediaPlayer2.Player", "PlaybackStatus"});
+    return Call("org.freedesktop.DBus.Properties", "Get",
+                {"org.mpris.MediaPlayer2.Player", "PlaybackStatus"});
   }
 
   std::unique_ptr<toolkit::Window> window;
@@ -57,12 +60,14 @@ class MediaControlsOnTheBus : public testing::Test {
 // address to open): it is answered, and so is every call after it; the window then ends at once.
 TEST_F(MediaControlsOnTheBus, AHugeCallLeavesTheControlsAnsweringAndTheEndQuick) {
   for (int mib : {64, 127}) {
-    QDBusMessage opened = Call("org.mpris.MediaPlayer2.Player", "OpenUri", {QString(mib << 20, QChar('a'))});
-    EXPECT_EQ(opened.type(), QDBusMessage::ReplyMessage) << mib << " MiB: " << opened.errorMessage().toStdString();
+    QDBusMessage opened =
+        Call("org.mpris.MediaPlayer2.Player", "OpenUri", {QString(mib << 20, QChar('a'))});
+    EXPECT_EQ(opened.type(), QDBusMessage::ReplyMessage)
+        << mib << " MiB: " << opened.errorMessage().toStdString();
     for (int i = 0; i < 3; ++i) {
       QDBusMessage status = Status();
-      ASSERT_EQ(status.type(), QDBusMessage::ReplyMessage) << "after " << mib << " MiB: "
-                                                           << status.errorMessage().toStdString();
+      ASSERT_EQ(status.type(), QDBusMessage::ReplyMessage)
+          << "after " << mib << " MiB: " << status.errorMessage().toStdString();
     }
   }
   EXPECT_EQ(Call("org.mpris.MediaPlayer2.Player", "Pause").type(), QDBusMessage::ReplyMessage);
@@ -71,5 +76,6 @@ TEST_F(MediaControlsOnTheBus, AHugeCallLeavesTheControlsAnsweringAndTheEndQuick)
   ending.start();
   toolkit::WidgetOf(*window)->close();
   EXPECT_LT(ending.elapsed(), 10000) << "the end waited on the bus";
-  std::printf("the window ended %lld ms after the close request\n", static_cast<long long>(ending.elapsed()));
+  std::printf("the window ended %lld ms after the close request\n",
+              static_cast<long long>(ending.elapsed()));
 }

@@ -1,11 +1,12 @@
 // The wildcard file search on real folders.
-#include <gtest/gtest.h>
+#include "platform/files/file_search.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "platform/files/file_search.h"
 #include "tests/support/temp_folder.h"
 
 using testing_support::Backslashed;
@@ -16,7 +17,8 @@ namespace {
 std::vector<std::string> All(const std::string& pattern) {
   SearchHandle handle;
   std::vector<std::string> names;
-  for (Text name = FindFile(pattern, handle); !name.empty(); name = FindFile("", handle)) names.push_back(name);
+  for (Text name = FindFile(pattern, handle); !name.empty(); name = FindFile("", handle))
+    names.push_back(name);
   EXPECT_TRUE(handle.IsNone());
   return names;
 }
@@ -24,8 +26,8 @@ std::vector<std::string> All(const std::string& pattern) {
 class FileSearch : public testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"b.mp3", "A.MP3", "c.Mp3", ".hidden.mp3", "notes.txt", "song.mp3.bak", "歌曲.mp3",
-                             "\xB8\xE8.mp3", "a & b.mp3", "with space.mp3", "mp3"})
+    for (const char* name : {"b.mp3", "A.MP3", "c.Mp3", ".hidden.mp3", "notes.txt", "song.mp3.bak",
+                             "歌曲.mp3", "\xB8\xE8.mp3", "a & b.mp3", "with space.mp3", "mp3"})
       music.Write(name, "");
     music.Folder("folder.mp3");
     music.Folder("sub");
@@ -39,7 +41,8 @@ class FileSearch : public testing::Test {
 }  // namespace
 
 TEST_F(FileSearch, ListsMatchingFilesInCaseInsensitiveOrderSkippingFolders) {
-  std::vector<std::string> expected{".hidden.mp3", "a & b.mp3", "A.MP3", "b.mp3", "c.Mp3", "link.mp3",
+  std::vector<std::string> expected{".hidden.mp3",    "a & b.mp3",    "A.MP3",
+                                    "b.mp3",          "c.Mp3",        "link.mp3",
                                     "with space.mp3", "\xB8\xE8.mp3", "歌曲.mp3"};
   EXPECT_EQ(All(Backslashed(music.Path()) + "\\*.mp3"), expected);
 }

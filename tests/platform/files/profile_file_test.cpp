@@ -20,10 +20,10 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
+using testing_support::Backslashed;
 using testing_support::ReadWholeFile;
 using testing_support::RunAsNobody;
 using testing_support::RunInChild;
-using testing_support::Backslashed;
 using testing_support::TempFolder;
 
 namespace {
@@ -128,7 +128,9 @@ TEST(ReadProfileText, FindsTheKeyOfTheSectionAsProfileFilesDo) {
   for (const Case& c : cases) {
     std::string file = temp.Write("目录.ini", c.content);
     bool config = std::string(c.name) == "names ignore case";
-    EXPECT_EQ(ReadProfileText(file, config ? "config" : "配置", config ? "PATH" : "路径", "<default>"), c.expected)
+    EXPECT_EQ(
+        ReadProfileText(file, config ? "config" : "配置", config ? "PATH" : "路径", "<default>"),
+        c.expected)
         << c.name;
   }
 }
@@ -141,7 +143,8 @@ TEST(ReadProfileText, MissingOrUnreadableFilesGiveTheDefault) {
   EXPECT_EQ(ReadProfileText(temp / "nothing.ini", "配置", "路径"), "");
   std::string file = temp.Write("secret.ini", "[配置]\r\n路径=/x\r\n");
   chmod(file.c_str(), 0);
-  EXPECT_EQ(RunAsNobody([&] { return ReadProfileText(file, "配置", "路径", "d") == "d" ? 0 : 1; }), 0);
+  EXPECT_EQ(RunAsNobody([&] { return ReadProfileText(file, "配置", "路径", "d") == "d" ? 0 : 1; }),
+            0);
   // A pipe by the file's name has no writer: neither a read nor a write may wait for one.
   std::string pipe = temp / "pipe.ini";
   mkfifo(pipe.c_str(), 0666);
@@ -220,15 +223,18 @@ TEST(WriteProfileText, ChangesOnlyTheOneValueAndKeepsEverythingElse) {
   } cases[] = {
       {"new file", "", "/m", "[配置]\r\n路径=/m\r\n"},
       {"replace", "[配置]\r\n路径=/old\r\n", "/new", "[配置]\r\n路径=/new\r\n"},
-      {"keeps other lines", "; 注释\r\n[a]\r\nk=v\r\n\r\n[配置]\r\nx=1\r\n路径=/old\r\ny=2\r\n[b]\r\nz=3\r\n", "/n",
+      {"keeps other lines",
+       "; 注释\r\n[a]\r\nk=v\r\n\r\n[配置]\r\nx=1\r\n路径=/old\r\ny=2\r\n[b]\r\nz=3\r\n", "/n",
        "; 注释\r\n[a]\r\nk=v\r\n\r\n[配置]\r\nx=1\r\n路径=/n\r\ny=2\r\n[b]\r\nz=3\r\n"},
-      {"keeps LF and the key's spelling", "[配置]\nPATH = /old\nq=1\n", "/n", "[配置]\nPATH =/n\nq=1\n"},
+      {"keeps LF and the key's spelling", "[配置]\nPATH = /old\nq=1\n", "/n",
+       "[配置]\nPATH =/n\nq=1\n"},
       {"adds the key after the section's last line", "[配置]\r\nx=1\r\n\r\n[b]\r\n", "/m",
        "[配置]\r\nx=1\r\n路径=/m\r\n\r\n[b]\r\n"},
       {"adds the section at the end", "[a]\r\nk=v", "/m", "[a]\r\nk=v\r\n[配置]\r\n路径=/m\r\n"},
       {"empty value stays", "[配置]\r\n路径=/old\r\n", "", "[配置]\r\n路径=\r\n"},
       {"blanks kept by quotes", "", " /m ", "[配置]\r\n路径=\" /m \"\r\n"},
-      {"a last line ended by a lone CR", "[配置]\r\nx=1\r\n]\r", "/m", "[配置]\r\nx=1\r\n]\r\r\n路径=/m\r\n"},
+      {"a last line ended by a lone CR", "[配置]\r\nx=1\r\n]\r", "/m",
+       "[配置]\r\nx=1\r\n]\r\r\n路径=/m\r\n"},
   };
   TempFolder temp;
   for (const Case& c : cases) {
@@ -244,8 +250,9 @@ TEST(WriteProfileText, ChangesOnlyTheOneValueAndKeepsEverythingElse) {
 TEST(WriteProfileText, EveryValueReadsBackByteForByte) {
   TempFolder temp;
   std::string file = temp / "目录.ini";
-  for (const std::string& value : std::vector<std::string>{"/音乐/周杰伦", "D:\\", "/a & b/c d", " lead", "trail ", "\"quoted\"", "",
-                            "\xB8\xE8\xC7\xFA", "=;[x]", std::string(259, 'p')}) {
+  for (const std::string& value : std::vector<std::string>{
+           "/音乐/周杰伦", "D:\\", "/a & b/c d", " lead", "trail ", "\"quoted\"", "",
+           "\xB8\xE8\xC7\xFA", "=;[x]", std::string(259, 'p')}) {
     ASSERT_TRUE(WriteProfileText(file, "配置", "路径", value));
     EXPECT_EQ(ReadProfileText(file, "配置", "路径", "<none>"), value);
   }
@@ -270,7 +277,8 @@ TEST(WriteProfileText, FailuresLeaveTheOldFileAsItWas) {
   chmod(temp.Path().c_str(), 0755);
   EXPECT_EQ(RunAsNobody([&] { return WriteProfileText(file, "配置", "路径", "/new") ? 1 : 0; }), 0);
   EXPECT_EQ(ReadWholeFile(file), before);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()), {}), 1);  // no leftovers
+  // No leftovers.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()), {}), 1);
   // A folder by the file's name.
   temp.Folder("dir.ini");
   EXPECT_FALSE(WriteProfileText(temp / "dir.ini", "配置", "路径", "/x"));
@@ -416,7 +424,7 @@ TEST(WriteProfileText, AnUpdateInPlaceOnAFullDiskChangesNothing) {
     chown(file.c_str(), 65534, 65534);
     std::ofstream filler(disk + "/filler", std::ios::binary);
     std::string block(4096, 'f');
-    while (filler.write(block.data(), block.size())) filler.flush();
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) filler.flush();
     if (setgid(65534) != 0 || setuid(65534) != 0) return 3;
     if (WriteProfileText(file, "配置", "路径", std::string(8000, 'x'))) return 1;
     return ReadWholeFile(file) == before ? 0 : 2;
@@ -471,7 +479,8 @@ TEST(ProfileLocation, AProgramFolderTheUserCannotWriteSendsTheFileToTheConfigura
   std::string redirected = config / "TazmelMP3播放器/目录.ini";
   // Writable (root may write anywhere): beside the program.
   if (geteuid() == 0) {
-    EXPECT_EQ(ProfileLocation(QByteArray::fromStdString(program / "目录.ini")).toStdString(), program / "目录.ini");
+    EXPECT_EQ(ProfileLocation(QByteArray::fromStdString(program / "目录.ini")).toStdString(),
+              program / "目录.ini");
   }
   EXPECT_EQ(RunAsNobody([&] {
               if (!WriteProfileText(beside, "配置", "路径", "/mine")) return 1;
@@ -482,7 +491,9 @@ TEST(ProfileLocation, AProgramFolderTheUserCannotWriteSendsTheFileToTheConfigura
   EXPECT_FALSE(std::filesystem::exists(program / "目录.ini"));
   // A file already beside the program stays in use there.
   program.Write("目录.ini", "[配置]\r\n路径=/portable\r\n");
-  EXPECT_EQ(RunAsNobody([&] { return ReadProfileText(beside, "配置", "路径") == "/portable" ? 0 : 1; }), 0);
+  EXPECT_EQ(
+      RunAsNobody([&] { return ReadProfileText(beside, "配置", "路径") == "/portable" ? 0 : 1; }),
+      0);
   files::UseProgramDirectory("");
 }
 
@@ -500,7 +511,9 @@ TEST(ProfileLocation, AnInstalledProgramKeepsItsSettingsPerUserAndABuildFolderBe
   };
   for (const Case& c : cases) {
     files::UseProgramDirectory(c.program_folder);
-    EXPECT_EQ(ProfileLocation(QByteArray::fromStdString(c.program_folder + "/目录.ini")).toStdString(), c.expected)
+    EXPECT_EQ(
+        ProfileLocation(QByteArray::fromStdString(c.program_folder + "/目录.ini")).toStdString(),
+        c.expected)
         << c.program_folder;
   }
   files::UseProgramDirectory("");

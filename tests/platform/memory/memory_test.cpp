@@ -162,6 +162,7 @@ TEST(Heap, ABigPictureFreedLeavesLaterBigBlocksOnPagesOfTheirOwn) {
 TEST(Heap, FreedPagesInsideTheHeapGoBack) {
   if (!kGlibcHeap) GTEST_SKIP() << "not glibc's heap";
   std::vector<void*> blocks;
+  blocks.reserve(20000);
   for (int i = 0; i < 20000; ++i) blocks.push_back(Touched(1000));
   long full = StatusKib("RssAnon:");
   // All but the last: the heap's top stays in use, so only a release gives the pages back.

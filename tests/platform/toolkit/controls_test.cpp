@@ -57,7 +57,7 @@ TEST_F(Controls, ListSelectionWritesAreClampedAndRaiseNothing) {
   struct Case {
     int items, written, expected;
   } cases[] = {
-      {0, 0, -1}, {0, 5, -1}, {0, -1, -1}, {3, 0, 0},  {3, 2, 2},
+      {0, 0, -1}, {0, 5, -1}, {0, -1, -1}, {3, 0, 0},   {3, 2, 2},
       {3, 3, 2},  {3, 99, 2}, {3, -1, -1}, {3, -2, -1}, {3, -100, -1},
   };
   for (const Case& c : cases) {
@@ -121,7 +121,8 @@ TEST_F(Controls, ListRaisesItemSelectedForTheUsersClicksAndKeys) {
   QTest::keyClick(widget, Qt::Key_Down);  // already on the last item: no change, no event
   EXPECT_EQ(seen, (std::vector<int>{1, 2}));
   // A press on empty space below the items selects nothing and raises nothing.
-  QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, QPoint(10, widget->viewport()->height() - 3));
+  QTest::mouseClick(widget->viewport(), Qt::LeftButton, {},
+                    QPoint(10, widget->viewport()->height() - 3));
   EXPECT_EQ(seen.size(), 2u);
 }
 
@@ -141,7 +142,8 @@ TEST_F(Controls, EveryUserChangeOfTheListIsReportedOnceAndNoneLeavesItWithoutSel
   };
   const Case cases[] = {
       {"press on another row", [&] { QTest::mouseClick(area, Qt::LeftButton, {}, row(2)); }, 2, 1},
-      {"press on the selected row", [&] { QTest::mouseClick(area, Qt::LeftButton, {}, row(0)); }, 0, 1},
+      {"press on the selected row", [&] { QTest::mouseClick(area, Qt::LeftButton, {}, row(0)); }, 0,
+       1},
       {"press on row 0, drag to row 2, release",
        [&] {
          QTest::mousePress(area, Qt::LeftButton, {}, row(0));
@@ -158,20 +160,30 @@ TEST_F(Controls, EveryUserChangeOfTheListIsReportedOnceAndNoneLeavesItWithoutSel
          QTest::keyClick(widget, Qt::Key_Down);
        },
        1, 2},
-      {"Ctrl+click on the selected row", [&] { QTest::mouseClick(area, Qt::LeftButton, Qt::ControlModifier, row(0)); }, 0, 1},
-      {"Ctrl+click on another row", [&] { QTest::mouseClick(area, Qt::LeftButton, Qt::ControlModifier, row(3)); }, 3, 1},
-      {"Shift+click on another row", [&] { QTest::mouseClick(area, Qt::LeftButton, Qt::ShiftModifier, row(3)); }, 3, 1},
-      {"right press on another row", [&] { QTest::mouseClick(area, Qt::RightButton, {}, row(2)); }, 0, 0},
-      {"middle press on another row", [&] { QTest::mouseClick(area, Qt::MiddleButton, {}, row(2)); }, 0, 0},
-      {"double click on another row", [&] { QTest::mouseDClick(area, Qt::LeftButton, {}, row(2)); }, 2, 1},
+      {"Ctrl+click on the selected row",
+       [&] { QTest::mouseClick(area, Qt::LeftButton, Qt::ControlModifier, row(0)); }, 0, 1},
+      {"Ctrl+click on another row",
+       [&] { QTest::mouseClick(area, Qt::LeftButton, Qt::ControlModifier, row(3)); }, 3, 1},
+      {"Shift+click on another row",
+       [&] { QTest::mouseClick(area, Qt::LeftButton, Qt::ShiftModifier, row(3)); }, 3, 1},
+      {"right press on another row", [&] { QTest::mouseClick(area, Qt::RightButton, {}, row(2)); },
+       0, 0},
+      {"middle press on another row",
+       [&] { QTest::mouseClick(area, Qt::MiddleButton, {}, row(2)); }, 0, 0},
+      {"double click on another row", [&] { QTest::mouseDClick(area, Qt::LeftButton, {}, row(2)); },
+       2, 1},
       {"Space", [&] { QTest::keyClick(widget, Qt::Key_Space); }, 0, 0},
       {"Ctrl+Space", [&] { QTest::keyClick(widget, Qt::Key_Space, Qt::ControlModifier); }, 0, 0},
       {"Ctrl+A", [&] { QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier); }, 0, 0},
       {"Down", [&] { QTest::keyClick(widget, Qt::Key_Down); }, 1, 1},
       {"Ctrl+Down", [&] { QTest::keyClick(widget, Qt::Key_Down, Qt::ControlModifier); }, 1, 1},
       {"Shift+Down", [&] { QTest::keyClick(widget, Qt::Key_Down, Qt::ShiftModifier); }, 1, 1},
-      {"Ctrl+Down, Ctrl+Space", [&] { QTest::keyClick(widget, Qt::Key_Down, Qt::ControlModifier);
-                                     QTest::keyClick(widget, Qt::Key_Space, Qt::ControlModifier); }, 1, 1},
+      {"Ctrl+Down, Ctrl+Space",
+       [&] {
+         QTest::keyClick(widget, Qt::Key_Down, Qt::ControlModifier);
+         QTest::keyClick(widget, Qt::Key_Space, Qt::ControlModifier);
+       },
+       1, 1},
       {"Up on the first row", [&] { QTest::keyClick(widget, Qt::Key_Up); }, 0, 0},
       {"End", [&] { QTest::keyClick(widget, Qt::Key_End); }, 39, 1},
       {"Shift+End", [&] { QTest::keyClick(widget, Qt::Key_End, Qt::ShiftModifier); }, 39, 1},
@@ -188,7 +200,8 @@ TEST_F(Controls, EveryUserChangeOfTheListIsReportedOnceAndNoneLeavesItWithoutSel
     EXPECT_EQ(list().CurrentSelection(), c.selected) << c.name;
     EXPECT_EQ(static_cast<int>(seen.size()), c.reports) << c.name;
     for (int r : seen) EXPECT_GE(r, 0) << c.name;
-    QTest::qWait(QApplication::doubleClickInterval() + 50);  // the next case's first click is no double click
+    // The next case's first click is no double click.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
   }
   // Page Down moves by a page and is reported once.
   list().SetCurrentSelection(0);
@@ -205,8 +218,8 @@ TEST_F(Controls, SliderWritesStoreTheValueAndClampOnlyTheThumb) {
   slider().PositionChanged = [&] { ++raised; };
   struct Case {
     int written, stored, thumb;
-  } cases[] = {{0, 0, 1}, {1, 1, 1}, {50, 50, 50}, {100, 100, 100}, {101, 101, 100},
-               {-3, 0, 1}, {32767, 32767, 100}, {40000, 32767, 100}};
+  } cases[] = {{0, 0, 1},       {1, 1, 1},  {50, 50, 50},        {100, 100, 100},
+               {101, 101, 100}, {-3, 0, 1}, {32767, 32767, 100}, {40000, 32767, 100}};
   for (const Case& c : cases) {
     slider().SetPosition(c.written);
     EXPECT_EQ(slider().Position(), c.stored) << "wrote " << c.written;
@@ -223,7 +236,7 @@ TEST_F(Controls, SliderKeysNotifyWithTheThumbPositionEvenWhenUnchanged) {
   struct Case {
     Qt::Key key;
     int expected;
-  } cases[] = {{Qt::Key_Right, 2}, {Qt::Key_Left, 1}, {Qt::Key_Left, 1},
+  } cases[] = {{Qt::Key_Right, 2}, {Qt::Key_Left, 1},    {Qt::Key_Left, 1},
                {Qt::Key_End, 100}, {Qt::Key_Right, 100}, {Qt::Key_Home, 1}};
   for (const Case& c : cases) {
     size_t before = seen.size();
@@ -239,7 +252,8 @@ TEST_F(Controls, SliderDragNotifiesAtEveryStepAndAgainAtTheRelease) {
   slider().SetPosition(20);
   QPoint start = handleCentre();
   QTest::mousePress(sliderWidget(), Qt::LeftButton, {}, start);
-  for (int step = 1; step <= 4; ++step) QTest::mouseMove(sliderWidget(), start + QPoint(step * 20, 0));
+  for (int step = 1; step <= 4; ++step)
+    QTest::mouseMove(sliderWidget(), start + QPoint(step * 20, 0));
   QTest::mouseRelease(sliderWidget(), Qt::LeftButton, {}, start + QPoint(80, 0));
   ASSERT_EQ(seen.size(), 5u);
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));

@@ -138,8 +138,8 @@ TEST(LifeCycle, MessageLoopReturnsAtOnceWhenNoWindowIsLoaded) {
   static int argc = 1;
   static char name[] = "tazmel-test";
   static char* argv[] = {name, nullptr};
-  EXPECT_EXIT(std::exit(RunPlatform(argc, argv, TazmelResources(), entry)), testing::ExitedWithCode(0),
-              "@loop returned\n@released\n$");
+  EXPECT_EXIT(std::exit(RunPlatform(argc, argv, TazmelResources(), entry)),
+              testing::ExitedWithCode(0), "@loop returned\n@released\n$");
 }
 
 namespace {
@@ -148,9 +148,9 @@ void AnswerErrorBox() {
   QTimer::singleShot(50, [] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box) return AnswerErrorBox();
-    std::fprintf(stderr, "@box [%s] icon %d parent %d\n[%s]\n", box->windowTitle().toUtf8().constData(),
-                 static_cast<int>(box->icon()), box->parentWidget() != nullptr,
-                 box->text().toUtf8().constData());
+    std::fprintf(stderr, "@box [%s] icon %d parent %d\n[%s]\n",
+                 box->windowTitle().toUtf8().constData(), static_cast<int>(box->icon()),
+                 box->parentWidget() != nullptr, box->text().toUtf8().constData());
     std::fflush(stderr);
     box->accept();
   });
@@ -162,7 +162,9 @@ TEST(LifeCycle, FatalErrorShowsTheBoxThenExitsWithMinusOneWithoutTheExitRoutine)
                 int clicks = 0;
                 window.Get<toolkit::Button>("按钮_暂停").Clicked = [&clicks] { ++clicks; };
                 AnswerErrorBox();
-                QTimer::singleShot(10, [&window] { QTest::mouseClick(Control(window, "按钮_暂停"), Qt::LeftButton); });
+                QTimer::singleShot(10, [&window] {
+                  QTest::mouseClick(Control(window, "按钮_暂停"), Qt::LeftButton);
+                });
                 QTimer::singleShot(20, [&clicks] { std::fprintf(stderr, "@clicks %d\n", clicks); });
                 ReportFatalError("载入启动窗口失败", 0);
               }),

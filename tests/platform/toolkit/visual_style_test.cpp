@@ -1,5 +1,7 @@
 // The visual style's colour schemes, applied to existing and later widgets alike, leaving lists,
 // scroll bars, sliders and labels with their own look.
+#include "platform/toolkit/visual_style.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,7 +13,6 @@
 #include <QScrollBar>
 
 #include "platform/toolkit/life_cycle.h"
-#include "platform/toolkit/visual_style.h"
 #include "tests/support/qt_helpers.h"
 
 namespace {
@@ -43,11 +44,13 @@ TEST_F(VisualStyle, EachSchemeDrawsEditBoxBordersInItsColour) {
   QLineEdit edit;
   edit.resize(120, 24);
   struct Case {
-    int scheme;
+    int scheme = 0;
     QColor border;
-    bool on;
-  } cases[] = {{1, QColor(123, 158, 189), true}, {2, QColor(164, 185, 127), true},
-               {3, QColor(198, 197, 215), true}, {0, QColor(164, 185, 127), false},
+    bool on = false;
+  } cases[] = {{1, QColor(123, 158, 189), true},
+               {2, QColor(164, 185, 127), true},
+               {3, QColor(198, 197, 215), true},
+               {0, QColor(164, 185, 127), false},
                {4, QColor(198, 197, 215), false}};
   for (const Case& c : cases) {
     EXPECT_EQ(SetVisualStyle(c.scheme), c.on) << c.scheme;
