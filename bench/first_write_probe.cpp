@@ -17,7 +17,7 @@ std::set<const pa_stream*> new_streams;
 
 bool IsNew(const pa_stream* stream) {
   std::lock_guard lock(streams_mutex);
-  return new_streams.count(stream) > 0;
+  return new_streams.contains(stream);
 }
 }  // namespace
 
@@ -32,26 +32,27 @@ int64_t FirstWriteTime() { return first_write; }
 
 // Linked into the benchmark itself, these definitions are the ones the program's playback calls;
 // each passes the call on to libpulse's own.
-extern "C" int pa_stream_connect_playback(pa_stream* stream, const char* device,
-                                          const pa_buffer_attr* attributes, pa_stream_flags_t flags,
-                                          const pa_cvolume* volume, pa_stream* sync_stream) {
+// Parameters named as libpulse's header names them.
+extern "C" int pa_stream_connect_playback(pa_stream* s, const char* dev, const pa_buffer_attr* attr,
+                                          pa_stream_flags_t flags, const pa_cvolume* volume,
+                                          pa_stream* sync_stream) {
   using Connect = int (*)(pa_stream*, const char*, const pa_buffer_attr*, pa_stream_flags_t,
                           const pa_cvolume*, pa_stream*);
   static const auto next =
       reinterpret_cast<Connect>(dlsym(RTLD_NEXT, "pa_stream_connect_playback"));
   {
     std::lock_guard lock(streams_mutex);
-    new_streams.insert(stream);
+    new_streams.insert(s);
   }
-  return next(stream, device, attributes, flags, volume, sync_stream);
+  return next(s, dev, attr, flags, volume, sync_stream);
 }
 
-extern "C" int pa_stream_write(pa_stream* stream, const void* data, size_t bytes,
-                               pa_free_cb_t free_cb, int64_t offset, pa_seek_mode_t seek) {
+extern "C" int pa_stream_write(pa_stream* p, const void* data, size_t nbytes, pa_free_cb_t free_cb,
+                               int64_t offset, pa_seek_mode_t seek) {
   using Write = int (*)(pa_stream*, const void*, size_t, pa_free_cb_t, int64_t, pa_seek_mode_t);
   static const auto next = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "pa_stream_write"));
-  int result = next(stream, data, bytes, free_cb, offset, seek);
-  if (IsNew(stream)) {
+  int result = next(p, data, nbytes, free_cb, offset, seek);
+  if (IsNew(p)) {
     int64_t expected = -1;
     int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                       std::chrono::steady_clock::now().time_since_epoch())

@@ -492,7 +492,8 @@ class LateDBusTray : public DBusTray {
   void SetUp() override {
     if (!std::getenv("TAZMEL_SNI_WATCHER") || std::getenv("TAZMEL_BENCH_TRAY_PID"))
       GTEST_SKIP() << "runs in a bench of its own, without a tray";
-    Tray::SetUp();
+    // Not DBusTray's SetUp, which would start a notification area of its own.
+    Tray::SetUp();  // NOLINT(bugprone-parent-virtual-call)
   }
 };
 

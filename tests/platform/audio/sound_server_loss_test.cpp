@@ -138,7 +138,7 @@ TEST_F(SoundServerLoss, ASongSoundsAgainWhenItsServerComesBackAfterACrashOrAStal
         << c.name << ": the song goes on";
     c.mend();
     // A stream of the song on the server again (the server may still be ending the old one).
-    bool back = WaitUntil([&] { return server.StreamSinks().size() >= 1 || ended(); });
+    bool back = WaitUntil([&] { return !server.StreamSinks().empty() || ended(); });
     EXPECT_TRUE(back && !ended()) << c.name << ": the rest of the song stayed silent";
     ASSERT_TRUE(WaitUntil(ended)) << c.name;
     EXPECT_EQ(std::count(values.begin(), values.end(), 100), 1) << c.name;
