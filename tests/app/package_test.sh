@@ -21,7 +21,10 @@ check "it depends on Qt 6 Widgets" grep -q libqt6widgets6 <<<"$depends"
 check "it depends on Qt 6 D-Bus" grep -q libqt6dbus6 <<<"$depends"
 dpkg-deb -x "$deb" "$scratch/root"
 check "the program is in /usr/bin" test -x "$scratch/root/usr/bin/tazmel-mp3"
-check "the desktop entry is valid" desktop-file-validate "$scratch/root/usr/share/applications/tazmel-mp3.desktop"
+entry="$scratch/root/usr/share/applications/tazmel-mp3.desktop"
+check "the desktop entry is valid" desktop-file-validate "$entry"
+# The program plays its music folder and takes no file to open: "Open with" must not offer it.
+check "the desktop entry offers to open no file type" bash -c "! grep -q '^MimeType=' '$entry'"
 check "the AppStream description is valid" appstreamcli validate --no-net \
   "$scratch/root/usr/share/metainfo/tazmel-mp3.metainfo.xml"
 for n in 16 32 48 64 128; do
