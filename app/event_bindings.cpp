@@ -35,5 +35,6 @@ void BindMainWindowEvents(toolkit::Window& window) {
                               .previous = StartedByUser<PreviousCommand>,
                               .raise = RaiseHandler,
                               .quit = ExitCommand,
-                              .title = &w.透明标签_歌曲名});
+                              .title = &w.透明标签_歌曲名,
+                              .progress = &w.滑块条1});
 }

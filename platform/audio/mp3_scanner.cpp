@@ -182,6 +182,9 @@ std::optional<StreamLayout> ScanStream(const ByteSource& source) {
       layout.first_frame = at;
       layout.first_frame_size = size;
       layout.free_frame_size = free_size;
+      layout.sample_rate = header->sample_rate;
+      layout.samples_per_frame =
+          header->layer == 1 ? 384 : (header->layer == 3 && header->version != 1 ? 576 : 1152);
       ReadXing(source, *header, layout);
       uint64_t by_size = layout.Size() / layout.first_frame_size;
       bool counted = layout.xing_frames && *layout.xing_frames > 0;

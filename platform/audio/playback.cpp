@@ -115,9 +115,22 @@ bool Playback::EndedSilent() {
   return state_ == State::kStopped && opened_ && !made_sound_ && !started_at_end_;
 }
 
+void Playback::Fold(uint64_t bytes) {
+  if (format_.rate > 0) folded_us_ += static_cast<double>(bytes) * 1e6 / format_.BytesPerSecond();
+}
+
+void Playback::PublishPosition() {
+  double heard =
+      format_.rate > 0 ? static_cast<double>(heard_) * 1e6 / format_.BytesPerSecond() : 0;
+  position_us_ = static_cast<int64_t>(start_us_ + folded_us_ + heard);
+}
+
 void Playback::SetOutput(std::unique_ptr<AudioOutput> output) {
   reports_.SendAll();
+  // The new output starts with the sound after everything written so far.
+  Fold(written_);
   written_ = heard_ = 0;
+  PublishPosition();
   Swap(std::move(output));
 }
 
@@ -180,6 +193,7 @@ bool Playback::Play(const uint8_t* samples, size_t bytes, PcmFormat format) {
 
 AudioOutput::Clock::time_point Playback::Heard(std::optional<uint64_t> heard, bool paused) {
   if (heard) heard_ = std::max(heard_, *heard);
+  PublishPosition();
   // Early by up to one piece of the output: the report goes with the write before its sound.
   // output_ is read without the lock: only this thread changes it, and the output calls here
   // with its own lock held, which Pause takes after ours.
@@ -190,6 +204,7 @@ AudioOutput::Clock::time_point Playback::Heard(std::optional<uint64_t> heard, bo
 void Playback::UseClock() {
   uint64_t unheard = written_ > heard_ ? written_ - heard_ : 0;
   reports_.Carry(heard_);
+  Fold(heard_);
   written_ = unheard;
   heard_ = 0;
   Swap(OpenClockOutput(format_, unheard));
@@ -202,7 +217,9 @@ bool Playback::Finish() {
   // All of it was heard: no report waits any more, and nothing is left to carry.
   auto all_heard = [this] {
     reports_.SendAll();
+    Fold(written_);
     written_ = heard_ = 0;
+    PublishPosition();
     return true;
   };
   for (;;) {
@@ -242,6 +259,11 @@ void Playback::Run() {
   if (layout) {
     StartPoint start = StartAt(source, *layout, start_);
     uint64_t counted = start.frames_counted, offset = start.offset;
+    length_us_ = layout->LengthMicroseconds();
+    if (layout->sample_rate > 0)
+      start_us_ =
+          static_cast<double>(counted) * layout->samples_per_frame * 1e6 / layout->sample_rate;
+    position_us_ = static_cast<int64_t>(start_us_);
     if (offset >= layout->audio_end) {
       std::lock_guard lock(mutex_);
       started_at_end_ = true;

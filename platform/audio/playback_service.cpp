@@ -26,6 +26,12 @@ std::function<void()>& StatusWatcher() {
   return *watcher;
 }
 
+// User-interface thread only.
+uint64_t& Started() {
+  static uint64_t started = 0;
+  return started;
+}
+
 void StatusMayHaveChanged() {
   if (StatusWatcher()) StatusWatcher()();
 }
@@ -76,11 +82,14 @@ void PlayFile(std::string_view path, int start, toolkit::Label& feedback) {
                      : audio::SongOpening::Start(QByteArray::fromStdString(NativePath(path)));
   if (opening && opening->OpenedWithin(kOpenWait) != false) {
     toolkit::Label* label = &feedback;
+    ++Started();
     Current() = std::make_unique<audio::Playback>(
         opening, start,
-        [label](int value) {
+        [label, first = true](int value) mutable {
           label->PostFeedback(value, 0);
-          if (value == 100) StatusMayHaveChanged();  // the song is over
+          // The song's length and place are known from its first report; at 100 it is over.
+          if (first || value == 100) StatusMayHaveChanged();
+          first = false;
         },
         StatusMayHaveChanged);
   }
@@ -113,3 +122,9 @@ PlaybackStatus CurrentPlaybackStatus() {
 void WatchPlaybackStatus(std::function<void()> changed) { StatusWatcher() = std::move(changed); }
 
 bool PlaybackEndedSilent() { return Current() && Current()->EndedSilent(); }
+
+int64_t CurrentSongLength() { return Current() ? Current()->LengthMicroseconds() : 0; }
+
+int64_t CurrentSongPosition() { return Current() ? Current()->PositionMicroseconds() : 0; }
+
+uint64_t PlaybacksStarted() { return Started(); }

@@ -11,6 +11,7 @@
 #include <QDBusMessage>
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
 
 #include "platform/audio/internal/playback_status.h"
 #include "platform/desktop/internal/mpris_adaptors.h"
@@ -37,8 +38,9 @@ class MediaPlayer : public QObject {
   MediaPlayer(toolkit::Window& window, MediaControls controls)
       : QObject(toolkit::WidgetOf(window)), window_(window), controls_(std::move(controls)) {
     new RootAdaptor(this);
-    new PlayerAdaptor(this);
+    player_adaptor_ = new PlayerAdaptor(this);
     title_ = Title();
+    started_ = PlaybacksStarted();
   }
 
   bool Register() {
@@ -96,12 +98,31 @@ class MediaPlayer : public QObject {
     return QStringLiteral("Stopped");
   }
 
+  QString TrackId() const {
+    return QStringLiteral("%1/track/%2")
+        .arg(QString::fromUtf8(CurrentResources().bus_path))
+        .arg(track_);
+  }
+
   QVariantMap Metadata() const {
-    QString track = QStringLiteral("%1/track/%2")
-                        .arg(QString::fromUtf8(CurrentResources().bus_path))
-                        .arg(track_);
-    return {{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(track))},
-            {QStringLiteral("xesam:title"), title_}};
+    QVariantMap metadata{
+        {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(TrackId()))},
+        {QStringLiteral("xesam:title"), title_}};
+    if (length_ > 0) metadata.insert(QStringLiteral("mpris:length"), QVariant::fromValue(length_));
+    return metadata;
+  }
+
+  bool CanSeek() const { return controls_.progress != nullptr; }
+
+  // To `position` microseconds into the current track, as a move of the progress slider to the
+  // matching whole percentage, held within 1 to 100; nothing when the track is another or its
+  // length is not known.
+  void SeekTo(const QString& track, qlonglong position) {
+    qlonglong length = CurrentSongLength();
+    if (!controls_.progress || track != TrackId() || length <= 0 || toolkit::IsDestroyed(window_))
+      return;
+    int percent = static_cast<int>(std::clamp<qlonglong>(position * 100 / length, 1, 100));
+    toolkit::MoveThumbAsUser(*controls_.progress, percent);
   }
 
   // Tells the bus what changed since it was last told. Runs after the handler that changed the
@@ -115,10 +136,26 @@ class MediaPlayer : public QObject {
       changed.insert(QStringLiteral("PlaybackStatus"), status);
     }
     QString title = Title();
-    if (title != title_) {
+    qlonglong length = CurrentSongLength();
+    bool new_track = title != title_;
+    if (new_track) {
       title_ = title;
       ++track_;
+    }
+    if (new_track || length != length_) {
+      length_ = length;
       changed.insert(QStringLiteral("Metadata"), Metadata());
+    }
+    // The same song started again at another place (a seek from the slider or the desktop): the
+    // desktop hears where, once the song's place is known.
+    uint64_t started = PlaybacksStarted();
+    if (started != started_) {
+      started_ = started;
+      seek_to_tell_ = !new_track;
+    }
+    if (seek_to_tell_ && length > 0) {
+      seek_to_tell_ = false;
+      emit player_adaptor_->Seeked(CurrentSongPosition());
     }
     if (changed.isEmpty()) return;
     QDBusMessage signal =
@@ -140,6 +177,10 @@ class MediaPlayer : public QObject {
   QString sent_status_ = QStringLiteral("Stopped");
   QString title_;
   int track_ = 0;
+  qlonglong length_ = 0;
+  uint64_t started_ = 0;
+  bool seek_to_tell_ = false;
+  PlayerAdaptor* player_adaptor_ = nullptr;
 };
 
 RootAdaptor::RootAdaptor(MediaPlayer* player) : QDBusAbstractAdaptor(player), player_(player) {}
@@ -163,8 +204,14 @@ void PlayerAdaptor::PlayPause() {
 void PlayerAdaptor::Stop() { player_->Run(player_->Controls().pause); }
 void PlayerAdaptor::Next() { player_->Run(player_->Controls().next); }
 void PlayerAdaptor::Previous() { player_->Run(player_->Controls().previous); }
-void PlayerAdaptor::Seek(qlonglong) {}
-void PlayerAdaptor::SetPosition(const QDBusObjectPath&, qlonglong) {}
+bool PlayerAdaptor::CanSeek() const { return player_->CanSeek(); }
+qlonglong PlayerAdaptor::Position() const { return CurrentSongPosition(); }
+void PlayerAdaptor::Seek(qlonglong offset) {
+  player_->SeekTo(player_->TrackId(), CurrentSongPosition() + offset);
+}
+void PlayerAdaptor::SetPosition(const QDBusObjectPath& track, qlonglong position) {
+  player_->SeekTo(track.path(), position);
+}
 void PlayerAdaptor::OpenUri(const QString&) {}
 
 }  // namespace desktop

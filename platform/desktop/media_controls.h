@@ -6,6 +6,7 @@
 #include <functional>
 
 namespace toolkit {
+class SliderBar;
 class TransLabel;
 class Window;
 }  // namespace toolkit
@@ -18,6 +19,9 @@ struct MediaControls {
   std::function<void()> raise;  // then the window is brought to the front
   std::function<void()> quit;
   const toolkit::TransLabel* title = nullptr;  // its text is the playing song's title
+  // A seek from the desktop moves this slider to the matching percentage (1 to 100, whole
+  // percent) as the user would, raising its PositionChanged; none: the desktop cannot seek.
+  toolkit::SliderBar* progress = nullptr;
 };
 
 // Offers the controls for `window` until it is destroyed. Handlers run on the user-interface

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/toolkit/controls.h"
+#include "platform/toolkit/internal/control_access.h"
 #include "platform/toolkit/internal/events.h"
 #include "platform/toolkit/internal/slider_widget.h"
 
@@ -52,6 +53,11 @@ void SliderBar::SetPosition(int value) {
   stored_ = std::clamp(value, 0, 32767);
   // setValue, unlike setSliderPosition, raises no slider action, so no PositionChanged.
   slider->setValue(std::clamp(stored_, slider->minimum(), slider->maximum()));
+}
+
+void MoveThumbAsUser(SliderBar& slider, int position) {
+  static_cast<QSlider*>(WidgetOf(slider))->setSliderPosition(position);
+  StoreThumbAndNotify(slider);
 }
 
 void SliderBar::StoreThumbAndNotify() {

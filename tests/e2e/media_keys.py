@@ -12,7 +12,9 @@ from desktop import FIRST_ROW, Bench, Checks, Player, listen, quiet_after, sh, t
 
 PLAYER = "tazmel_mp3"
 # The first two long enough that, in order, they do not move on while a step listens, even for long.
-SONGS = [("01 低音 A440.mp3", 45, "sine 440"), ("02 中音 E660.mp3", 45, "sine 660"), ("03 高音 A880.mp3", 1.0, "sine 880")]
+# The third rises steadily from 300 to 1200 Hz: what is heard tells where in it the sound is.
+SONGS = [("01 低音 A440.mp3", 45, "sine 440"), ("02 中音 E660.mp3", 45, "sine 660"),
+         ("025 扫频.mp3", 45, "sine 300:1200"), ("03 高音 A880.mp3", 1.0, "sine 880")]
 
 
 def playerctl(*words):
@@ -67,6 +69,27 @@ def with_bus(program, checks):
                  playerctl("metadata", "title"))
     tones = tones_after(lambda: playerctl("previous"), 440, among=2)
     checks.check("previous plays the first again", first_tone_is(tones, 440, among=2), str(tones))
+
+    # The desktop sees the song's length and place, and seeks in it.
+    playerctl("next")
+    wait_until(lambda: playerctl("metadata", "title") == SONGS[1][0], 15)
+    playerctl("next")
+    checks.check("the rising song plays", wait_until(lambda: playerctl("metadata", "title") == SONGS[2][0], 15),
+                 playerctl("metadata", "title"))
+    length = lambda: int(playerctl("metadata", "mpris:length") or 0)
+    checks.check("its length is on the bus", wait_until(lambda: 44_500_000 <= length() <= 45_500_000, 15),
+                 playerctl("metadata", "mpris:length"))
+    checks.check("and where it is", wait_until(lambda: 0 < float(playerctl("position") or 0) < 20, 15),
+                 playerctl("position"))
+    # At 15 s of 45 the tone has risen to 600 Hz, far from where the song is without the seek.
+    # Listened to for a few seconds only: the tone rises by 20 Hz a second.
+    tones = listen(lambda: playerctl("position", "15"), tone_settled(600, among=2, tolerance=50), 4.0).tones()
+    checks.check("a seek to 15 s is heard there", any(550 <= hz <= 700 for hz, _ in tones[:2]), str(tones))
+    checks.check("and the place says so", wait_until(lambda: 14.5 <= float(playerctl("position") or 0) < 25, 15),
+                 playerctl("position"))
+    tones = tones_after(lambda: playerctl("previous"), 660, among=2)
+    tones = tones_after(lambda: playerctl("previous"), 440, among=2)
+    checks.check("previous, twice, plays the first again", first_tone_is(tones, 440, among=2), str(tones))
 
     # The last song (1 s) ends in order: nothing more plays and the status follows.
     player.click(*FIRST_ROW)

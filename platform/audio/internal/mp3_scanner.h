@@ -55,6 +55,15 @@ struct StreamLayout {
   std::optional<uint32_t> xing_frames;
   std::optional<std::array<uint8_t, 100>> toc;
   uint64_t total_frames = 0;  // at least 1
+  int sample_rate = 0;        // of the first frame
+  int samples_per_frame = 0;  // of the first frame: 384, 1152, or 576 for MPEG 2 and 2.5 layer 3
+
+  // The song's length in microseconds, by the same frame count the reports use.
+  int64_t LengthMicroseconds() const {
+    return sample_rate > 0 ? static_cast<int64_t>(total_frames * samples_per_frame * 1000000 /
+                                                  static_cast<uint64_t>(sample_rate))
+                           : 0;
+  }
 
   // S: the audio's size in bytes, tags left out.
   uint64_t Size() const { return audio_end - first_frame; }

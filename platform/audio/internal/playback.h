@@ -40,6 +40,10 @@ class Playback {
   // before its end: the file holds no sound. (A start at its very end plays nothing and is no
   // sign.)
   bool EndedSilent();
+  // The song's length, and the place in it that is being heard, in microseconds; 0 until the
+  // file has been scanned. Readable from any thread.
+  int64_t LengthMicroseconds() const { return length_us_; }
+  int64_t PositionMicroseconds() const { return position_us_; }
 
  private:
   void Run();
@@ -62,6 +66,10 @@ class Playback {
   void SetOutput(std::unique_ptr<AudioOutput> output);
   // The same, keeping the reports and byte counts (the song goes on, on another output).
   void Swap(std::unique_ptr<AudioOutput> output);
+  // The song's time moved on by `bytes` of the current format that no output counts any more
+  // (heard, or skipped when the server came back).
+  void Fold(uint64_t bytes);
+  void PublishPosition();
 
   const std::shared_ptr<SongOpening> opening_;
   int fd_ = -1;  // the playback thread's once it has taken the open file
@@ -80,6 +88,8 @@ class Playback {
   HeardReports reports_;
   uint64_t written_ = 0, heard_ = 0;
   bool on_clock_ = false;
+  double start_us_ = 0, folded_us_ = 0;  // where the playback began, and the time folded since
+  std::atomic<int64_t> length_us_ = 0, position_us_ = 0;
   std::chrono::steady_clock::time_point next_server_try_;
   std::chrono::steady_clock::duration server_retry_every_{};
   bool opened_ = true;           // false: the file could not be opened

@@ -3,6 +3,7 @@
 // PlayFile in playback_service.cpp.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 enum class PlaybackStatus { kStopped, kPlaying, kPaused };
@@ -14,3 +15,10 @@ PlaybackStatus CurrentPlaybackStatus();
 // pause or continue, on a playback thread when a song ends. One watcher, set before the first
 // play and kept to the end.
 void WatchPlaybackStatus(std::function<void()> changed);
+
+// The current song's length and the place in it being heard, in microseconds; 0 without one, or
+// before its file has been read.
+int64_t CurrentSongLength();
+int64_t CurrentSongPosition();
+// A new number with every playback started, a seek's included.
+uint64_t PlaybacksStarted();

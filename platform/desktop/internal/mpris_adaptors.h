@@ -53,6 +53,7 @@ class PlayerAdaptor : public QDBusAbstractAdaptor {
   Q_PROPERTY(bool CanPlay READ CanControl)
   Q_PROPERTY(bool CanPause READ CanControl)
   Q_PROPERTY(bool CanSeek READ CanSeek)
+  Q_PROPERTY(qlonglong Position READ Position)
   Q_PROPERTY(bool CanControl READ CanControl)
 
  public:
@@ -60,7 +61,8 @@ class PlayerAdaptor : public QDBusAbstractAdaptor {
   QString PlaybackStatus() const;
   QVariantMap Metadata() const;
   double Rate() const { return 1.0; }
-  bool CanSeek() const { return false; }
+  bool CanSeek() const;
+  qlonglong Position() const;
   bool CanControl() const { return true; }
 
  public Q_SLOTS:
@@ -70,9 +72,10 @@ class PlayerAdaptor : public QDBusAbstractAdaptor {
   void Stop();
   void Next();
   void Previous();
-  // The player seeks by its own slider only; these are accepted and do nothing.
+  // As the user would move the progress slider to the matching percentage.
   void Seek(qlonglong offset);
   void SetPosition(const QDBusObjectPath& track, qlonglong position);
+  // The player plays its own list only: accepted and ignored.
   void OpenUri(const QString& uri);
 
  Q_SIGNALS:

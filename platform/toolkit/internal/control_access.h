@@ -33,6 +33,9 @@ inline QWidget* WidgetOf(const Control& control) { return ControlAccess::Widget(
 inline QWidget* WidgetOf(const Window& window) { return ControlAccess::Widget(window); }
 // Every slider action of the user's stores the thumb's position and raises PositionChanged.
 inline void StoreThumbAndNotify(SliderBar& slider) { ControlAccess::StoreThumbAndNotify(slider); }
+// The thumb put at `position` (held within the slider's range) as the user would put it: stored,
+// and PositionChanged raised.
+void MoveThumbAsUser(SliderBar& slider, int position);
 // The window owns the component from now on.
 inline void AddComponent(Window& window, std::unique_ptr<Component> component) {
   ControlAccess::Add(window, std::move(component));
