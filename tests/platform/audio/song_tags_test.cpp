@@ -263,6 +263,53 @@ TEST_P(SongTagsCase, ReadsWhatTheTaggerMeant) {
 INSTANTIATE_TEST_SUITE_P(Files, SongTagsCase, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
+// Text in fields that claim ISO-8859-1: Chinese (GBK) where the bytes read as Chinese, Latin-1
+// where they read as Latin words.
+TEST(TextFromLatin1Field, TellsGbkFromLatin1Words) {
+  const struct {
+    std::string bytes, expected;
+  } cases[] = {
+      {"", ""},
+      {"Yesterday", "Yesterday"},
+      {"Bj\xf6rk", "Björk"},
+      {"Caf\xe9", "Café"},
+      {"Beyonc\xe9", "Beyoncé"},
+      {"M\xf6tley Cr\xfc"
+       "e",
+       "Mötley Crüe"},
+      {"Sigur R\xf3s", "Sigur Rós"},
+      {"Mot\xf6rhead", "Motörhead"},
+      {"Ti\xebsto", "Tiësto"},
+      {"Can\xe7\xe3o", "Canção"},
+      {"\xa9 2004", "© 2004"},
+      {"\xff\xfe", "ÿþ"},
+      {kJayChouGbk, "周杰伦"},
+      {"01.\xc7\xe7\xcc\xec", "01.晴天"},
+      {"Jay " + kJayChouGbk, "Jay 周杰伦"},
+      {"\xce\xd2\x82\x83", "我們"},
+      {"\x90\xdb", "愛"},
+      {kQingTianGbk + "\xc7", "晴天"},  // cut in the middle of a character
+      // The rule's cost: one Chinese character glued to a Latin letter reads as Latin-1.
+      {"A\xc7\xe7", "AÇç"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(TextFromLatin1Field(c.bytes), c.expected);
+  }
+}
+
+TEST(ReadSongTags, LeavesTheFileOffsetWhereItWas) {
+  TempFolder folder;
+  const std::string path =
+      folder.Write("song.mp3", Tag(3, Frame(3, "TIT2", Latin1("Qing Tian"))) + kAudio);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(lseek(fd, 7, SEEK_SET), 7);
+  EXPECT_EQ(ReadSongTags(fd).title, "Qing Tian");
+  EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 7);
+  close(fd);
+}
+
 // The file's bytes, counted as the reader asks for them.
 class CountingFile : public ByteSource {
  public:
