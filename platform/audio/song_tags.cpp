@@ -1,0 +1,494 @@
+#include "platform/audio/internal/song_tags.h"
+
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace audio {
+namespace {
+
+constexpr size_t kId3v2HeaderSize = 10;
+constexpr size_t kId3v1Size = 128;
+// A title, artist or album is cut at this many bytes: no tagger writes a longer one, and a frame
+// size that lies must not draw a cover picture's worth of bytes into memory.
+constexpr size_t kMostTextBytes = 64 * 1024;
+// A v2.3 tag unsynchronised as a whole gives its frame sizes after the undoing, so its frames
+// cannot be skipped by seeking: this much of it is read and undone, and what lies beyond (a
+// cover picture, mostly) is left out.
+constexpr size_t kMostUnsynchronisedTag = 1 << 20;
+// Real tags hold tens of frames; a tag of 256 MB of empty frames must not cost a read per ten
+// bytes.
+constexpr int kMostFrames = 4096;
+
+// Tag header flags.
+constexpr uint8_t kUnsynchronised = 0x80;
+constexpr uint8_t kExtendedHeader = 0x40;  // in v2.2 this bit means compression instead
+
+class FileBytes : public ByteSource {
+ public:
+  explicit FileBytes(int fd) : fd_(fd) {
+    struct stat info {};
+    size_ = fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+  }
+  uint64_t Size() const override { return size_; }
+  size_t Read(uint64_t offset, uint8_t* into, size_t length) const override {
+    size_t done = 0;
+    while (done < length) {
+      ssize_t n = pread(fd_, into + done, length - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return done;
+  }
+
+ private:
+  int fd_;
+  uint64_t size_;
+};
+
+std::string ReadAt(const ByteSource& source, uint64_t offset, size_t length) {
+  std::string bytes(length, '\0');
+  bytes.resize(source.Read(offset, reinterpret_cast<uint8_t*>(bytes.data()), length));
+  return bytes;
+}
+
+uint8_t Byte(std::string_view bytes, size_t at) { return static_cast<uint8_t>(bytes[at]); }
+
+uint32_t BigEndian(std::string_view bytes) {
+  uint32_t value = 0;
+  for (char b : bytes) value = value << 8 | static_cast<uint8_t>(b);
+  return value;
+}
+
+// Seven bits a byte, the high bit of each always clear: no false sync in the tag.
+uint32_t Syncsafe(std::string_view bytes) {
+  uint32_t value = 0;
+  for (char b : bytes) value = value << 7 | (static_cast<uint8_t>(b) & 0x7F);
+  return value;
+}
+
+bool IsSyncsafe(std::string_view bytes) {
+  return std::none_of(bytes.begin(), bytes.end(), [](char b) { return b & 0x80; });
+}
+
+// Unsynchronisation put a 0x00 after every 0xFF; this takes them out again.
+std::string Resynchronised(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    out.push_back(bytes[i]);
+    if (Byte(bytes, i) == 0xFF && i + 1 < bytes.size() && bytes[i + 1] == '\0') ++i;
+  }
+  return out;
+}
+
+std::string_view UpToNul(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
+
+std::string TrimmedEnd(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+  return text;
+}
+
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | c >> 6));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | c >> 12));
+    out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | c >> 18));
+    out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string Latin1ToUtf8(std::string_view bytes) {
+  std::string out;
+  for (char b : bytes) AppendUtf8(out, static_cast<uint8_t>(b));
+  return out;
+}
+
+bool IsUtf8(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    uint8_t b = Byte(bytes, i);
+    size_t length = b < 0x80                 ? 1
+                    : b >= 0xC2 && b <= 0xDF ? 2
+                    : b >= 0xE0 && b <= 0xEF ? 3
+                    : b >= 0xF0 && b <= 0xF4 ? 4
+                                             : 0;
+    if (length == 0 || i + length > bytes.size()) return false;
+    uint32_t c = length == 1 ? b : b & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+      uint8_t next = Byte(bytes, i + k);
+      if ((next & 0xC0) != 0x80) return false;
+      c = c << 6 | (next & 0x3F);
+    }
+    constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+bool InRange(uint8_t b, uint8_t low, uint8_t high) { return b >= low && b <= high; }
+
+// The length of the GB18030 character at `at`: 1 for ASCII, 2 for a lead 0x81-0xFE with a trail
+// 0x40-0x7E or 0x80-0xFE, 4 for lead, digit, lead, digit; 0 where none starts.
+size_t Gb18030Length(std::string_view bytes, size_t at) {
+  const uint8_t lead = Byte(bytes, at);
+  if (lead < 0x80) return 1;
+  if (!InRange(lead, 0x81, 0xFE) || at + 1 >= bytes.size()) return 0;
+  const uint8_t trail = Byte(bytes, at + 1);
+  if (InRange(trail, 0x40, 0x7E) || InRange(trail, 0x80, 0xFE)) return 2;
+  const bool four = InRange(trail, 0x30, 0x39) && at + 3 < bytes.size() &&
+                    InRange(Byte(bytes, at + 2), 0x81, 0xFE) &&
+                    InRange(Byte(bytes, at + 3), 0x30, 0x39);
+  return four ? 4 : 0;
+}
+
+bool IsGb18030(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t length = Gb18030Length(bytes, i);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+bool IsAsciiLetter(uint8_t b) { return InRange(b | 0x20, 'a', 'z'); }
+// À to ÿ without × and ÷.
+bool IsLatin1Letter(uint8_t b) { return b >= 0xC0 && b != 0xD7 && b != 0xF7; }
+
+// Latin-1 words carry their accented letters one at a time between plain letters ("Björk",
+// "Mötley Crüe"), now and then two in a row ("Canção"). A Chinese text in GBK is runs of two
+// bytes per character, all high, and a name or title is seldom one character glued to Latin
+// letters. So the bytes read as Latin-1 words when each run of high bytes is one byte long, or
+// two bytes that are both Latin-1 letters and touch a Latin letter.
+bool LooksLikeLatin1Words(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    if (Byte(bytes, i) < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < bytes.size() && Byte(bytes, end) >= 0x80) ++end;
+    if (end - i > 2) return false;
+    if (end - i == 2) {
+      bool letters = IsLatin1Letter(Byte(bytes, i)) && IsLatin1Letter(Byte(bytes, i + 1));
+      bool in_word = (i > 0 && IsAsciiLetter(Byte(bytes, i - 1))) ||
+                     (end < bytes.size() && IsAsciiLetter(Byte(bytes, end)));
+      if (!letters || !in_word) return false;
+    }
+    i = end;
+  }
+  return true;
+}
+
+struct IconvCloser {
+  void operator()(void* handle) const { iconv_close(static_cast<iconv_t>(handle)); }
+};
+
+std::optional<std::string> Gb18030ToUtf8(std::string_view bytes) {
+  iconv_t opened = iconv_open("UTF-8", "GB18030");
+  if (opened == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::unique_ptr<void, IconvCloser> handle(opened);
+  // A character of two bytes becomes at most three, one of four at most four.
+  std::string out(bytes.size() * 2 + 4, '\0');
+  std::string in(bytes);
+  char* from = in.data();
+  size_t from_left = in.size();
+  char* to = out.data();
+  size_t to_left = out.size();
+  if (iconv(opened, &from, &from_left, &to, &to_left) == static_cast<size_t>(-1) || from_left)
+    return std::nullopt;
+  out.resize(out.size() - to_left);
+  return out;
+}
+
+bool ReadsAsChinese(std::string_view bytes) {
+  return IsGb18030(bytes) && !LooksLikeLatin1Words(bytes);
+}
+
+// A code unit that tags commonly hold: printable ASCII, Latin-1 letters and signs, CJK
+// punctuation and kana, CJK ideographs, full-width forms.
+bool IsCommonUnit(uint32_t unit) {
+  return (unit >= 0x20 && unit < 0x7F) || (unit >= 0xA0 && unit <= 0xFF) ||
+         (unit >= 0x3000 && unit <= 0x30FF) || (unit >= 0x4E00 && unit <= 0x9FFF) ||
+         (unit >= 0xFF00 && unit <= 0xFFEF);
+}
+
+uint32_t Unit(std::string_view bytes, size_t at, bool big_endian) {
+  uint8_t first = Byte(bytes, at), second = Byte(bytes, at + 1);
+  return big_endian ? first << 8 | second : second << 8 | first;
+}
+
+// Without a byte-order mark, the order that makes more of the units common ones wins;
+// little-endian, what Windows writes, on a tie.
+bool GuessBigEndian(std::string_view bytes) {
+  int big = 0, little = 0;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    if (bytes[i] == '\0' && bytes[i + 1] == '\0') break;
+    big += IsCommonUnit(Unit(bytes, i, true)) ? 1 : 0;
+    little += IsCommonUnit(Unit(bytes, i, false)) ? 1 : 0;
+  }
+  return big > little;
+}
+
+// Up to the first NUL unit. A broken surrogate pair gives nothing: there is no truthful way to
+// show it, and an empty field leaves room for the ID3v1 tag's.
+std::string Utf16ToUtf8(std::string_view bytes, bool big_endian) {
+  std::string out;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    uint32_t unit = Unit(bytes, i, big_endian);
+    if (unit == 0) break;
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return {};
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (i + 3 >= bytes.size()) return {};
+      uint32_t low = Unit(bytes, i + 2, big_endian);
+      if (low < 0xDC00 || low > 0xDFFF) return {};
+      unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    }
+    AppendUtf8(out, unit);
+  }
+  return out;
+}
+
+std::string Utf16Text(std::string_view bytes, bool big_endian) {
+  if (bytes.size() >= 2 && Byte(bytes, 0) == 0xFF && Byte(bytes, 1) == 0xFE)
+    return Utf16ToUtf8(bytes.substr(2), false);
+  if (bytes.size() >= 2 && Byte(bytes, 0) == 0xFE && Byte(bytes, 1) == 0xFF)
+    return Utf16ToUtf8(bytes.substr(2), true);
+  return Utf16ToUtf8(bytes, big_endian);
+}
+
+// A text frame's body: an encoding byte, then the text; of several values only the first.
+std::string FrameText(std::string_view body) {
+  if (body.empty()) return {};
+  std::string_view text = body.substr(1);
+  switch (body[0]) {
+    case 0:
+      return TextFromLatin1Field(UpToNul(text));
+    case 1:
+      return Utf16Text(text, GuessBigEndian(text));
+    case 2:
+      return Utf16Text(text, true);
+    case 3:
+      // UTF-8 that is not UTF-8 is most often a Windows tagger's GBK again.
+      return IsUtf8(UpToNul(text)) ? std::string(UpToNul(text))
+                                   : TextFromLatin1Field(UpToNul(text));
+    default:
+      return {};
+  }
+}
+
+// "3/12" is track 3; anything that does not start with a number is none.
+int TrackNumber(std::string_view text) {
+  size_t i = text.find_first_not_of(' ');
+  int number = 0;
+  for (; i < text.size() && InRange(static_cast<uint8_t>(text[i]), '0', '9'); ++i) {
+    if (number > 99999) return 0;
+    number = number * 10 + (text[i] - '0');
+  }
+  return number;
+}
+
+enum class Field { kTitle, kArtist, kAlbum, kTrack };
+
+struct WantedFrame {
+  std::string_view v22, v23;  // the three-letter name of v2.2, the four-letter one of v2.3 and 2.4
+  Field field;
+};
+constexpr WantedFrame kWanted[] = {
+    {"TT2", "TIT2", Field::kTitle},
+    {"TP1", "TPE1", Field::kArtist},
+    {"TAL", "TALB", Field::kAlbum},
+    {"TRK", "TRCK", Field::kTrack},
+};
+
+bool Missing(const SongTags& tags, Field field) {
+  switch (field) {
+    case Field::kTitle:
+      return tags.title.empty();
+    case Field::kArtist:
+      return tags.artist.empty();
+    case Field::kAlbum:
+      return tags.album.empty();
+    case Field::kTrack:
+      return tags.track_number == 0;
+  }
+  return false;
+}
+
+bool Complete(const SongTags& tags) {
+  return std::none_of(std::begin(kWanted), std::end(kWanted),
+                      [&](const WantedFrame& w) { return Missing(tags, w.field); });
+}
+
+// Sets the field from `text` (UTF-8) when the tags have none yet.
+void Fill(SongTags& tags, Field field, const std::string& text) {
+  if (!Missing(tags, field)) return;
+  switch (field) {
+    case Field::kTitle:
+      tags.title = TrimmedEnd(text);
+      break;
+    case Field::kArtist:
+      tags.artist = TrimmedEnd(text);
+      break;
+    case Field::kAlbum:
+      tags.album = TrimmedEnd(text);
+      break;
+    case Field::kTrack:
+      tags.track_number = TrackNumber(text);
+      break;
+  }
+}
+
+bool IsFrameName(std::string_view name) {
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return InRange(static_cast<uint8_t>(c), 'A', 'Z') || InRange(static_cast<uint8_t>(c), '0', '9');
+  });
+}
+
+// Whether a frame that ends at `at` is followed by another frame, the padding or the tag's end.
+bool LandsOnFrame(const ByteSource& source, uint64_t at, uint64_t end) {
+  if (at == end) return true;
+  if (at > end) return false;
+  std::string next = ReadAt(source, at, 4);
+  return next.size() == 4 && (IsFrameName(next) || next == std::string_view("\0\0\0\0", 4));
+}
+
+// A v2.4 frame's size is syncsafe, but some writers put a plain number there, as v2.3 has it:
+// where only the plain reading lands on the next frame, the plain one is taken.
+uint64_t FrameSize(const ByteSource& source, std::string_view size_bytes, int version,
+                   uint64_t body_at, uint64_t end) {
+  if (version == 2 || version == 3 || !IsSyncsafe(size_bytes)) return BigEndian(size_bytes);
+  uint64_t syncsafe = Syncsafe(size_bytes), plain = BigEndian(size_bytes);
+  if (syncsafe == plain || LandsOnFrame(source, body_at + syncsafe, end)) return syncsafe;
+  return LandsOnFrame(source, body_at + plain, end) ? plain : syncsafe;
+}
+
+// The frames of a tag from `at` to `end`, past its header (and, for a tag unsynchronised as a
+// whole, after the undoing).
+void ReadFrames(const ByteSource& source, uint64_t at, uint64_t end, int version, uint8_t flags,
+                SongTags& tags) {
+  if (version >= 3 && (flags & kExtendedHeader)) {
+    std::string size = ReadAt(source, at, 4);
+    if (size.size() < 4) return;
+    // v2.3 counts the bytes after the size, v2.4 the whole extended header.
+    at += version == 3 ? 4 + uint64_t{BigEndian(size)} : std::max<uint64_t>(Syncsafe(size), 4);
+  }
+  const size_t header_size = version == 2 ? 6 : 10;
+  const size_t name_size = version == 2 ? 3 : 4;
+  for (int count = 0; count < kMostFrames && at + header_size <= end && !Complete(tags); ++count) {
+    std::string header = ReadAt(source, at, header_size);
+    if (header.size() < header_size) return;
+    std::string_view name = std::string_view(header).substr(0, name_size);
+    // Zeros are the padding; anything else that is no frame name means the frames are over.
+    if (!IsFrameName(name)) return;
+    const uint64_t body_at = at + header_size;
+    const uint64_t size = FrameSize(source, std::string_view(header).substr(name_size, name_size),
+                                    version, body_at, end);
+    at = body_at + size;
+    const auto* wanted = std::find_if(std::begin(kWanted), std::end(kWanted), [&](const auto& w) {
+      return (version == 2 ? w.v22 : w.v23) == name;
+    });
+    if (wanted == std::end(kWanted) || !Missing(tags, wanted->field)) continue;
+
+    size_t skip = 0;  // bytes between the header and the text: group, data length
+    bool unsynchronised = false;
+    if (version == 3) {
+      const uint8_t format = Byte(header, 9);
+      if (format & 0xC0) continue;  // compressed or encrypted
+      skip = (format & 0x20) ? 1 : 0;
+    } else if (version == 4) {
+      const uint8_t format = Byte(header, 9);
+      if (format & 0x0C) continue;  // compressed or encrypted
+      skip = ((format & 0x40) ? 1 : 0) + ((format & 0x01) ? 4 : 0);
+      unsynchronised = (format & 0x02) || (flags & kUnsynchronised);
+    }
+    // A size past the tag's end is cut at it; the file's end cuts the read in any case.
+    const uint64_t length = std::min(at, end) - body_at;
+    if (length <= skip) continue;
+    std::string body =
+        ReadAt(source, body_at + skip, std::min<uint64_t>(length - skip, kMostTextBytes));
+    if (unsynchronised) body = Resynchronised(body);
+    Fill(tags, wanted->field, FrameText(body));
+  }
+}
+
+void ReadId3v2(const ByteSource& source, SongTags& tags) {
+  std::string header = ReadAt(source, 0, kId3v2HeaderSize);
+  if (header.size() < kId3v2HeaderSize || header.compare(0, 3, "ID3") != 0) return;
+  const int version = Byte(header, 3);
+  const uint8_t flags = Byte(header, 5);
+  std::string_view size_bytes = std::string_view(header).substr(6, 4);
+  if (version < 2 || version > 4 || !IsSyncsafe(size_bytes)) return;
+  if (version == 2 && (flags & kExtendedHeader)) return;  // v2.2 compression: no scheme was defined
+  const uint64_t end =
+      std::min<uint64_t>(kId3v2HeaderSize + uint64_t{Syncsafe(size_bytes)}, source.Size());
+  if (end <= kId3v2HeaderSize) return;
+  if (version < 4 && (flags & kUnsynchronised)) {
+    std::string tag =
+        Resynchronised(ReadAt(source, kId3v2HeaderSize,
+                              std::min<uint64_t>(end - kId3v2HeaderSize, kMostUnsynchronisedTag)));
+    ReadFrames(MemorySource(tag), 0, tag.size(), version, flags, tags);
+    return;
+  }
+  ReadFrames(source, kId3v2HeaderSize, end, version, flags, tags);
+}
+
+// ID3v1 pads its fields with NULs or spaces.
+std::string Id3v1Text(std::string_view field) {
+  return TextFromLatin1Field(TrimmedEnd(std::string(UpToNul(field))));
+}
+
+void ReadId3v1(const ByteSource& source, SongTags& tags) {
+  if (source.Size() < kId3v1Size) return;
+  std::string tag = ReadAt(source, source.Size() - kId3v1Size, kId3v1Size);
+  if (tag.size() != kId3v1Size || tag.compare(0, 3, "TAG") != 0) return;
+  std::string_view bytes(tag);
+  Fill(tags, Field::kTitle, Id3v1Text(bytes.substr(3, 30)));
+  Fill(tags, Field::kArtist, Id3v1Text(bytes.substr(33, 30)));
+  Fill(tags, Field::kAlbum, Id3v1Text(bytes.substr(63, 30)));
+  // ID3v1.1: a NUL ends the comment early and the byte after it is the track.
+  if (tags.track_number == 0 && bytes[125] == '\0') tags.track_number = Byte(bytes, 126);
+}
+
+}  // namespace
+
+std::string TextFromLatin1Field(std::string_view bytes) {
+  std::optional<std::string> chinese;
+  if (ReadsAsChinese(bytes)) {
+    chinese = Gb18030ToUtf8(bytes);
+  } else if (!bytes.empty() && Byte(bytes, bytes.size() - 1) >= 0x80 &&
+             ReadsAsChinese(bytes.substr(0, bytes.size() - 1))) {
+    // A field's fixed length (ID3v1's 30 bytes) cut the last character in half.
+    chinese = Gb18030ToUtf8(bytes.substr(0, bytes.size() - 1));
+  }
+  return chinese ? *chinese : Latin1ToUtf8(bytes);
+}
+
+SongTags ReadSongTags(const ByteSource& source) {
+  SongTags tags;
+  ReadId3v2(source, tags);
+  if (!Complete(tags)) ReadId3v1(source, tags);
+  return tags;
+}
+
+SongTags ReadSongTags(int fd) { return ReadSongTags(FileBytes(fd)); }
+
+}  // namespace audio
