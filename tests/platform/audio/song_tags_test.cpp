@@ -247,17 +247,21 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class SongTagsCase : public testing::TestWithParam<Case> {};
 
-TEST_P(SongTagsCase, ReadsWhatTheTaggerMeant) {
-  TempFolder folder;
-  const std::string path = folder.Write("song.mp3", GetParam().bytes);
+// The tags of the file at `path`, as the player opens it, beside what they should be.
+void ExpectTagsOf(const std::string& path, const SongTags& expected) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
+  ASSERT_GE(fd, 0) << path;
   const SongTags tags = ReadSongTags(fd);
   close(fd);
-  EXPECT_EQ(tags.title, GetParam().expected.title);
-  EXPECT_EQ(tags.artist, GetParam().expected.artist);
-  EXPECT_EQ(tags.album, GetParam().expected.album);
-  EXPECT_EQ(tags.track_number, GetParam().expected.track_number);
+  EXPECT_EQ(tags.title, expected.title);
+  EXPECT_EQ(tags.artist, expected.artist);
+  EXPECT_EQ(tags.album, expected.album);
+  EXPECT_EQ(tags.track_number, expected.track_number);
+}
+
+TEST_P(SongTagsCase, ReadsWhatTheTaggerMeant) {
+  TempFolder folder;
+  ExpectTagsOf(folder.Write("song.mp3", GetParam().bytes), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SongTagsCase, testing::ValuesIn(Cases()),
@@ -364,14 +368,7 @@ TEST_P(SongTagsOfLame, ReadsTheTagsLameWrote) {
   const std::string path =
       MakeSong(folder / "lame.mp3", Tone(0.3, 440.0, "-b 128 " + GetParam().options));
   ASSERT_FALSE(path.empty());
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  const SongTags tags = ReadSongTags(fd);
-  close(fd);
-  EXPECT_EQ(tags.title, GetParam().expected.title);
-  EXPECT_EQ(tags.artist, GetParam().expected.artist);
-  EXPECT_EQ(tags.album, GetParam().expected.album);
-  EXPECT_EQ(tags.track_number, GetParam().expected.track_number);
+  ExpectTagsOf(path, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
