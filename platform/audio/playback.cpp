@@ -259,10 +259,8 @@ void Playback::Run() {
   if (layout) {
     StartPoint start = StartAt(source, *layout, start_);
     uint64_t counted = start.frames_counted, offset = start.offset;
-    length_us_ = layout->LengthMicroseconds();
-    if (layout->sample_rate > 0)
-      start_us_ =
-          static_cast<double>(counted) * layout->samples_per_frame * 1e6 / layout->sample_rate;
+    length_us_ = layout->MicrosecondsOf(layout->total_frames);
+    start_us_ = static_cast<double>(layout->MicrosecondsOf(counted));
     position_us_ = static_cast<int64_t>(start_us_);
     if (offset >= layout->audio_end) {
       std::lock_guard lock(mutex_);

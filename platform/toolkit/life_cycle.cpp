@@ -26,7 +26,6 @@ void SetPlatformArguments(int argc, char** argv, const ProgramResources& resourc
   LifeCycleState& state = LifeCycle();
   state.argc = argc;
   state.argv = argv;
-  state.resources = &resources;
   UseResources(resources);
 }
 

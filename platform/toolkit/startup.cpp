@@ -11,6 +11,7 @@
 #include "platform/fatal_error.h"
 #include "platform/files/program_directory.h"
 #include "platform/memory/internal/heap.h"
+#include "platform/program_resources.h"
 #include "platform/toolkit/internal/display_choice.h"
 #include "platform/toolkit/internal/life_cycle_state.h"
 #include "platform/toolkit/internal/toolkit_environment.h"
@@ -74,7 +75,7 @@ void PreparePlatform() {
   for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
     QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
   qApp->setQuitOnLastWindowClosed(false);
-  const ProgramResources& resources = *state.resources;
+  const ProgramResources& resources = CurrentResources();
   QCoreApplication::setApplicationName(QString::fromUtf8(resources.product_name));
   QCoreApplication::setApplicationVersion(QString::fromUtf8(resources.version));
   qApp->setProperty("description", QString::fromUtf8(resources.description));

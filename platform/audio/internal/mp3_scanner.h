@@ -58,9 +58,10 @@ struct StreamLayout {
   int sample_rate = 0;        // of the first frame
   int samples_per_frame = 0;  // of the first frame: 384, 1152, or 576 for MPEG 2 and 2.5 layer 3
 
-  // The song's length in microseconds, by the same frame count the reports use.
-  int64_t LengthMicroseconds() const {
-    return sample_rate > 0 ? static_cast<int64_t>(total_frames * samples_per_frame * 1000000 /
+  // How long `frames` frames last, in microseconds; the song's length is that of total_frames,
+  // the same count the reports use.
+  int64_t MicrosecondsOf(uint64_t frames) const {
+    return sample_rate > 0 ? static_cast<int64_t>(frames * samples_per_frame * 1000000 /
                                                   static_cast<uint64_t>(sample_rate))
                            : 0;
   }

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <memory>
 
-#include "platform/program_resources.h"
 #include "platform/toolkit/window.h"
 
 namespace toolkit {
@@ -13,7 +12,6 @@ namespace toolkit {
 struct LifeCycleState {
   int argc = 0;
   char** argv = nullptr;
-  const ProgramResources* resources = nullptr;
   std::unique_ptr<QApplication> application;
   bool loop_started = false;
   bool ending_fatally = false;     // the error box's own loop must not be ended by a destroy
