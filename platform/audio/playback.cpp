@@ -52,11 +52,12 @@ constexpr uint64_t kMostBytesWithoutFrame = 1 << 20;
 }  // namespace
 
 Playback::Playback(std::shared_ptr<SongOpening> opening, int start, std::function<void(int)> report,
-                   std::function<void()> unopened)
+                   std::function<void()> unopened, std::function<void()> tags_read)
     : opening_(std::move(opening)),
       start_(std::clamp(start, 0, 100)),
       report_(std::move(report)),
       unopened_(std::move(unopened)),
+      tags_read_(std::move(tags_read)),
       reports_([this](int value) {
         if (!stop_) report_(value);
       }) {
@@ -113,6 +114,21 @@ Playback::State Playback::CurrentState() {
 bool Playback::EndedSilent() {
   std::lock_guard lock(mutex_);
   return state_ == State::kStopped && opened_ && !made_sound_ && !started_at_end_;
+}
+
+std::optional<SongTags> Playback::Tags() {
+  std::lock_guard lock(mutex_);
+  return tags_;
+}
+
+void Playback::ReadTags(const ByteSource& source) {
+  SongTags tags = ReadSongTags(source);
+  if (stop_) return;  // what was read may be cut short
+  {
+    std::lock_guard lock(mutex_);
+    tags_ = std::move(tags);
+  }
+  if (tags_read_) tags_read_();
 }
 
 void Playback::Fold(uint64_t bytes) {
@@ -273,8 +289,12 @@ void Playback::Run() {
     std::vector<uint8_t> batch;
     PcmFormat batch_format;
     size_t want = 1;
+    // The tags are read once the first full piece is written: the server then holds about a
+    // second of sound, enough to cover a slow read.
+    int pieces = 0;
     auto write_batch = [&] {
       bool written = batch.empty() || Play(batch.data(), batch.size(), batch_format);
+      if (written && !batch.empty() && ++pieces == 2) ReadTags(source);
       batch.clear();
       want = output_ ? std::max<size_t>(1, output_->BatchBytes())
                      : 1;  // only this thread changes output_
@@ -312,6 +332,7 @@ void Playback::Run() {
       if (batch.size() + bytes > want && !write_batch()) return;
     }
     if (!write_batch()) return;
+    if (pieces < 2) ReadTags(source);  // a song of one piece, or none
     if (stop_ || !Finish()) return;
   }
   // The song is over and heard out; a file without MPEG audio gets here at once.

@@ -91,7 +91,7 @@ void PlayFile(std::string_view path, int start, toolkit::Label& feedback) {
           if (first || value == 100) StatusMayHaveChanged();
           first = false;
         },
-        StatusMayHaveChanged);
+        StatusMayHaveChanged, StatusMayHaveChanged);
   }
   StatusMayHaveChanged();
 }
@@ -126,5 +126,9 @@ bool PlaybackEndedSilent() { return Current() && Current()->EndedSilent(); }
 int64_t CurrentSongLength() { return Current() ? Current()->LengthMicroseconds() : 0; }
 
 int64_t CurrentSongPosition() { return Current() ? Current()->PositionMicroseconds() : 0; }
+
+std::optional<audio::SongTags> CurrentSongTags() {
+  return Current() ? Current()->Tags() : std::nullopt;
+}
 
 uint64_t PlaybacksStarted() { return Started(); }

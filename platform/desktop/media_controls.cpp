@@ -104,11 +104,21 @@ class MediaPlayer : public QObject {
         .arg(track_);
   }
 
+  // The tags' title where the song has one, else the label's text; the other tags where the song
+  // has them.
   QVariantMap Metadata() const {
     QVariantMap metadata{
         {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(TrackId()))},
-        {QStringLiteral("xesam:title"), title_}};
+        {QStringLiteral("xesam:title"),
+         tags_.title.empty() ? title_ : QString::fromStdString(tags_.title)}};
     if (length_ > 0) metadata.insert(QStringLiteral("mpris:length"), QVariant::fromValue(length_));
+    if (!tags_.artist.empty())
+      metadata.insert(QStringLiteral("xesam:artist"),
+                      QStringList{QString::fromStdString(tags_.artist)});
+    if (!tags_.album.empty())
+      metadata.insert(QStringLiteral("xesam:album"), QString::fromStdString(tags_.album));
+    if (tags_.track_number > 0)
+      metadata.insert(QStringLiteral("xesam:trackNumber"), tags_.track_number);
     return metadata;
   }
 
@@ -141,8 +151,13 @@ class MediaPlayer : public QObject {
     if (new_track) {
       title_ = title;
       ++track_;
+      tags_ = {};
     }
-    if (new_track || length != length_) {
+    // The same song started again keeps its tags until they are read anew.
+    std::optional<audio::SongTags> tags = CurrentSongTags();
+    bool new_tags = tags && *tags != tags_;
+    if (new_tags) tags_ = std::move(*tags);
+    if (new_track || new_tags || length != length_) {
       length_ = length;
       changed.insert(QStringLiteral("Metadata"), Metadata());
     }
@@ -178,6 +193,7 @@ class MediaPlayer : public QObject {
   QString title_;
   int track_ = 0;
   qlonglong length_ = 0;
+  audio::SongTags tags_;
   uint64_t started_ = 0;
   bool seek_to_tell_ = false;
   PlayerAdaptor* player_adaptor_ = nullptr;

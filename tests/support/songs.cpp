@@ -61,6 +61,41 @@ std::string MakeSong(const std::string& path, const Song& song) {
   return rc == 0 ? path : std::string();
 }
 
+namespace {
+
+std::string BigEndian32(uint32_t value) {
+  return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                     static_cast<char>(value >> 8), static_cast<char>(value)};
+}
+
+std::string Frame23(const std::string& name, const std::string& body) {
+  return name + BigEndian32(static_cast<uint32_t>(body.size())) + std::string("\0\0", 2) + body;
+}
+
+std::string Tag23(const std::string& frames) {
+  auto size = static_cast<uint32_t>(frames.size());
+  std::string tag = std::string("ID3\x03\x00\x00", 6);
+  for (int shift : {21, 14, 7, 0}) tag.push_back(static_cast<char>((size >> shift) & 0x7F));
+  return tag + frames;
+}
+
+}  // namespace
+
+std::string Id3v2TextTag(const std::vector<std::pair<std::string, std::string>>& frames) {
+  std::string all;
+  for (const auto& [name, body] : frames) all += Frame23(name, '\0' + body);
+  return Tag23(all);
+}
+
+bool PrependTag(const std::string& path, const std::string& tag) {
+  std::ifstream in(path, std::ios::binary);
+  std::string song((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) return false;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << tag << song;
+  return out.good();
+}
+
 std::string Id3v2Tag(size_t picture_bytes) {
   std::mt19937 random(11);
   std::string frame_body = std::string("\0image/jpeg\0\x03\0", 14);
@@ -68,15 +103,7 @@ std::string Id3v2Tag(size_t picture_bytes) {
   // Sync-like bytes on purpose: a frame header that a careless scanner would take.
   for (size_t at = 100; at + 4 < frame_body.size(); at += 5000)
     frame_body.replace(at, 4, "\xFF\xFB\x90\x64", 4);
-  std::string frame = "APIC";
-  uint32_t size = static_cast<uint32_t>(frame_body.size());
-  frame += std::string{static_cast<char>(size >> 24), static_cast<char>(size >> 16),
-                       static_cast<char>(size >> 8), static_cast<char>(size)};
-  frame += std::string("\0\0", 2) + frame_body;
-  uint32_t tag_size = static_cast<uint32_t>(frame.size());
-  std::string tag = std::string("ID3\x03\x00\x00", 6);
-  for (int shift : {21, 14, 7, 0}) tag.push_back(static_cast<char>((tag_size >> shift) & 0x7F));
-  return tag + frame;
+  return Tag23(Frame23("APIC", frame_body));
 }
 
 }  // namespace testing_support

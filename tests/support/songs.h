@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace testing_support {
 
@@ -23,6 +25,12 @@ Song ShortTone();
 
 // Encodes the song into `path` (made or replaced); yields `path`, or "" when lame failed.
 std::string MakeSong(const std::string& path, const Song& song);
+
+// Bytes of an ID3v2.3 tag of text frames (name, body) whose bodies claim ISO-8859-1 and hold the
+// bytes given, as Windows taggers in China leave GBK there.
+std::string Id3v2TextTag(const std::vector<std::pair<std::string, std::string>>& frames);
+// `tag` put before the file's bytes, as a tagger puts it; false when the file cannot be rewritten.
+bool PrependTag(const std::string& path, const std::string& tag);
 
 // Bytes of an ID3v2.3 tag holding a picture frame of `picture_bytes` random bytes (stray sync
 // bytes included).

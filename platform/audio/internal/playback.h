@@ -8,11 +8,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/audio/internal/audio_output.h"
 #include "platform/audio/internal/heard_reports.h"
 #include "platform/audio/internal/song_file.h"
+#include "platform/audio/internal/song_tags.h"
 
 namespace audio {
 
@@ -21,8 +23,10 @@ class Playback {
   enum class State { kPlaying, kPaused, kStopped };
   // Plays the file `opening` opens, from `start` percent (0 to 100), as soon as it is open. A file
   // that cannot be opened plays nothing and sends no report: `unopened` is called instead.
+  // `tags_read` is called from the playback thread once the song's tags are read: after the first
+  // second of its sound has been written, so that the first sound never waits on them.
   Playback(std::shared_ptr<SongOpening> opening, int start, std::function<void(int)> report,
-           std::function<void()> unopened);
+           std::function<void()> unopened, std::function<void()> tags_read = {});
   // Asks the playback to end: its sound stops, a file still opening is no longer waited for, no
   // report comes any more, and its thread ends at its next step (or once a stuck read returns).
   void Stop();
@@ -44,6 +48,8 @@ class Playback {
   // file has been scanned. Readable from any thread.
   int64_t LengthMicroseconds() const { return length_us_; }
   int64_t PositionMicroseconds() const { return position_us_; }
+  // The song's tags; nothing until they have been read. Readable from any thread.
+  std::optional<SongTags> Tags();
 
  private:
   void Run();
@@ -70,15 +76,18 @@ class Playback {
   // (heard, or skipped when the server came back).
   void Fold(uint64_t bytes);
   void PublishPosition();
+  // Once per playback, on its thread: the tags are read and told of.
+  void ReadTags(const ByteSource& source);
 
   const std::shared_ptr<SongOpening> opening_;
   int fd_ = -1;  // the playback thread's once it has taken the open file
   const int start_;
   const std::function<void(int)> report_;
   const std::function<void()> unopened_;
+  const std::function<void()> tags_read_;
   // Read without the lock by every loop of the playback thread, so that an end is seen at once.
   std::atomic<bool> stop_ = false;
-  std::mutex mutex_;  // guards state_, output_, opened_, made_sound_ and started_at_end_
+  std::mutex mutex_;  // guards state_, output_, opened_, made_sound_, started_at_end_ and tags_
   State state_ = State::kPlaying;
   std::shared_ptr<AudioOutput> output_;
   PcmFormat format_;
@@ -95,6 +104,7 @@ class Playback {
   bool opened_ = true;           // false: the file could not be opened
   bool made_sound_ = false;      // some decoded sound was written
   bool started_at_end_ = false;  // nothing was left to play
+  std::optional<SongTags> tags_;
   std::mutex end_mutex_;
   std::condition_variable end_;
   bool ended_ = false;  // under end_mutex_

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+
+#include "platform/audio/internal/song_tags.h"
 
 enum class PlaybackStatus { kStopped, kPlaying, kPaused };
 
@@ -20,5 +23,8 @@ void WatchPlaybackStatus(std::function<void()> changed);
 // before its file has been read.
 int64_t CurrentSongLength();
 int64_t CurrentSongPosition();
+// The current song's tags; nothing without one, or until they have been read, which is shortly
+// after its sound has started (the watcher is then called).
+std::optional<audio::SongTags> CurrentSongTags();
 // A new number with every playback started, a seek's included.
 uint64_t PlaybacksStarted();

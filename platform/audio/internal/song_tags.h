@@ -14,6 +14,7 @@ namespace audio {
 struct SongTags {
   std::string title, artist, album;  // UTF-8; empty when the tags do not give one
   int track_number = 0;              // 1 and up; 0 when the tags do not give one
+  bool operator==(const SongTags&) const = default;
 };
 
 // Reads through pread, so the file's own offset stays where it was.

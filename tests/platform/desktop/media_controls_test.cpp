@@ -7,17 +7,26 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QElapsedTimer>
+#include <QListView>
+#include <QSlider>
 #include <QTest>
 
 #include "app/entry_routine.h"
+#include "platform/audio/playback_service.h"
 #include "platform/toolkit/internal/control_access.h"
 #include "platform/toolkit/window.h"
+#include "tests/support/program_window.h"
 #include "tests/support/qt_helpers.h"
+#include "tests/support/songs.h"
+#include "tests/support/temp_folder.h"
+#include "ui/main_window.h"
 
-using testing_support::WaitUntil;
+using namespace testing_support;
 
 namespace {
 
@@ -26,7 +35,7 @@ class MediaControlsOnTheBus : public testing::Test {
   void SetUp() override {
     // The player's name on the bus is the program's own.
     UseResources(TazmelResources());
-    window = testing_support::ShowMainWindow();
+    window = ShowMainWindow();
     if (!QDBusConnection::sessionBus().isConnected())
       GTEST_SKIP() << "needs the bench's session bus";
     MediaControls controls;
@@ -79,3 +88,145 @@ TEST_F(MediaControlsOnTheBus, AHugeCallLeavesTheControlsAnsweringAndTheEndQuick)
   std::printf("the window ended %lld ms after the close request\n",
               static_cast<long long>(ending.elapsed()));
 }
+
+namespace {
+
+// Where the Seeked signals said the song went, in microseconds.
+class SeekedSignals : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<qlonglong> places;
+ public slots:
+  void Seeked(qlonglong place) { places.push_back(place); }
+};
+
+// The program's own controls, as its window offers them, with its songs playing: one tagged by a
+// Windows tagger (GBK in frames that claim ISO-8859-1), one without tags.
+class ProgramOnTheBus : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    music = new TempFolder;
+    MakeSong(*music / "a.mp3", Tone(10));
+    PrependTag(*music / "a.mp3", Id3v2TextTag({{"TIT2", "\xc7\xe7\xcc\xec"},          // 晴天
+                                               {"TPE1", "\xd6\xdc\xbd\xdc\xc2\xd7"},  // 周杰伦
+                                               {"TALB", "\xd2\xb6\xbb\xdd\xc3\xc0"},  // 叶惠美
+                                               {"TRCK", "3/10"}}));
+    MakeSong(*music / "b.mp3", Tone(10, 660));
+    program = new TempFolder;
+  }
+  static void TearDownTestSuite() {
+    delete music;
+    delete program;
+  }
+
+  // One window for the suite, as the program has: a window loaded later would find the bus's
+  // object path still held by the one before.
+  void SetUp() override {
+    if (!QDBusConnection::sessionBus().isConnected())
+      GTEST_SKIP() << "needs the bench's session bus";
+    if (!w) {
+      program->Write("目录.ini", "[配置]\r\n路径=" + music->Path() + "\r\n");
+      LoadProgramWindow(program->Path());
+      w = &MainWindow();
+    }
+    ours = QDBusConnection::sessionBus().baseService();
+  }
+  void TearDown() override {
+    if (w) PlayFile("", w->标签1);
+  }
+
+  void Select(int row) {
+    auto* list = static_cast<QListView*>(toolkit::WidgetOf(w->列表框1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(row, 0)).center());
+  }
+  QDBusMessage Call(const QString& method, const QVariantList& arguments = {},
+                    const QString& interface = "org.mpris.MediaPlayer2.Player") {
+    auto call = QDBusMessage::createMethodCall(ours, "/org/mpris/MediaPlayer2", interface, method);
+    call.setArguments(arguments);
+    QDBusPendingCall pending = desktop.asyncCall(call, 120000);
+    WaitUntil([&] { return pending.isFinished(); }, 120000);
+    return pending.isFinished() ? pending.reply() : QDBusMessage();
+  }
+  QVariant Property(const QString& name) {
+    QDBusMessage reply =
+        Call("Get", {"org.mpris.MediaPlayer2.Player", name}, "org.freedesktop.DBus.Properties");
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    return reply.arguments().first().value<QDBusVariant>().variant();
+  }
+  QVariantMap Metadata() { return qdbus_cast<QVariantMap>(Property("Metadata")); }
+  QString Title() { return Metadata().value("xesam:title").toString(); }
+  int Thumb() { return static_cast<QSlider*>(toolkit::WidgetOf(w->滑块条1))->value(); }
+
+  static inline TempFolder *music = nullptr, *program = nullptr;
+  static inline MainWindowControls* w = nullptr;
+  QDBusConnection desktop = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "desktop");
+  QString ours;
+};
+
+}  // namespace
+
+// The tags' text, GBK read as the Chinese it is; the next song, without tags, shows its name
+// and none of the first song's tags.
+TEST_F(ProgramOnTheBus, MetadataCarriesTheTagsOfThePlayingSongOnly) {
+  Select(0);
+  ASSERT_TRUE(WaitUntil([&] { return Metadata().contains("xesam:artist"); }, 60000))
+      << Title().toStdString();
+  QVariantMap tagged = Metadata();
+  EXPECT_EQ(tagged.value("xesam:title").toString(), QString("晴天"));
+  EXPECT_EQ(qdbus_cast<QStringList>(tagged.value("xesam:artist")), QStringList{"周杰伦"});
+  EXPECT_EQ(tagged.value("xesam:album").toString(), QString("叶惠美"));
+  EXPECT_EQ(tagged.value("xesam:trackNumber").toInt(), 3);
+  EXPECT_NEAR(tagged.value("mpris:length").toLongLong(), 10'000'000, 100'000);
+  EXPECT_EQ(w->透明标签_歌曲名.Caption(), "a.mp3") << "the window keeps the file's name";
+
+  Select(1);
+  ASSERT_TRUE(WaitUntil([&] { return Title() == "b.mp3"; }, 60000)) << Title().toStdString();
+  // Long enough for the second song's tags to have been read: its sound has been heard.
+  ASSERT_TRUE(WaitUntil([&] { return Property("Position").toLongLong() > 1'500'000; }, 60000));
+  QVariantMap untagged = Metadata();
+  EXPECT_EQ(untagged.value("xesam:title").toString(), QString("b.mp3"));
+  for (const char* key : {"xesam:artist", "xesam:album", "xesam:trackNumber"})
+    EXPECT_FALSE(untagged.contains(key)) << key;
+}
+
+// SetPosition and Seek move the slider as the user would, the song is heard from there, and the
+// desktop is told where it went; a track id that is not the current one changes nothing.
+TEST_F(ProgramOnTheBus, SeeksMoveTheSliderAndAreToldAsSeeked) {
+  SeekedSignals seeked;
+  ASSERT_TRUE(desktop.connect(ours, "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player",
+                              "Seeked", &seeked, SLOT(Seeked(qlonglong))));
+  Select(1);
+  ASSERT_TRUE(WaitUntil([&] { return Metadata().value("mpris:length").toLongLong() > 0; }, 60000));
+  ASSERT_TRUE(WaitUntil([&] { return Property("Position").toLongLong() > 300'000; }, 60000));
+  QVariant track = Metadata().value("mpris:trackid");
+  EXPECT_TRUE(Property("CanSeek").toBool());
+  // The same song played again from its start, as the suite's order may have it, is a jump the
+  // desktop is told of too: only what comes after the song is under way counts.
+  const size_t before = seeked.places.size();
+
+  Call("SetPosition", {QVariant::fromValue(QDBusObjectPath("/other/track")), 6'000'000LL});
+  QTest::qWait(300);
+  EXPECT_LT(Thumb(), 50) << "a seek on another track moved the slider";
+  EXPECT_EQ(seeked.places.size(), before);
+
+  Call("SetPosition", {track, 6'000'000LL});
+  EXPECT_TRUE(WaitUntil([&] { return Thumb() >= 60 && Thumb() < 75; }, 60000)) << Thumb();
+  ASSERT_TRUE(WaitUntil([&] { return seeked.places.size() > before; }, 60000));
+  EXPECT_GE(seeked.places[before], 5'900'000);
+  EXPECT_LT(seeked.places[before], 8'000'000);
+  EXPECT_GE(Property("Position").toLongLong(), 5'900'000);
+
+  // Back 4 s from about 6: the slider goes to about 20 to 30 percent.
+  Call("Seek", {-4'000'000LL});
+  EXPECT_TRUE(WaitUntil([&] { return seeked.places.size() > before + 1; }, 60000));
+  EXPECT_TRUE(WaitUntil([&] { return Thumb() >= 20 && Thumb() < 45; }, 60000)) << Thumb();
+
+  // Before the start: held at 1 percent, not 0.
+  Call("SetPosition", {track, -5'000'000LL});
+  EXPECT_TRUE(WaitUntil([&] { return seeked.places.size() > before + 2; }, 60000));
+  EXPECT_GE(seeked.places.back(), 50'000);  // 1 percent is some 100 ms, to whole frames
+  EXPECT_LT(seeked.places.back(), 2'000'000);
+}
+
+#include "media_controls_test.moc"
