@@ -357,6 +357,21 @@ class Player:
         activate(self.window)
         sh(f"xdotool key --delay 20 {' '.join(names)}")
 
+    def thumb_left(self):
+        """Where the progress slider's thumb starts, in the window's x; None if it is not seen. The
+        thumb is the run of near-white pixels across the slider's band, longer than any other."""
+        self._find()
+        out = sh(f"import -window {self.window} -crop {SLIDER_WIDTH}x1+{BAND_LEFT}+{BAND_Y} txt:-")
+        light = [line.split()[2] in ("#F9F9F9F9F9F9", "#FAFAFAFAFAFA") for line in out.splitlines()[1:]]
+        best, start = (0, None), None
+        for x, is_light in enumerate(light + [False]):
+            if is_light and start is None:
+                start = x
+            elif not is_light and start is not None:
+                best = max(best, (x - start, start))
+                start = None
+        return None if best[0] < 10 else BAND_LEFT + best[1]
+
     def outer_top_left(self):
         self._find()
         info = sh(f"xwininfo -id {self.window}")
@@ -462,6 +477,8 @@ FIRST_ROW = (60, 170)
 LIST_BELOW_ITEMS = (220, 290)  # inside the playlist, below a few items
 BAND_Y = 18  # the slider's uncovered band, y = 14 to 22
 BAND_LEFT = 8  # the slider's left edge; a press at BAND_LEFT + x is x in the slider
+SLIDER_WIDTH = 288
+THUMB_TRAVEL = 266  # the slider's width less its thumb's
 
 
 def answer_folder_picker(player, path):

@@ -4,17 +4,46 @@ player over the bench's session bus (MPRIS 2) and are checked by what the sink p
 the player reports and by the window; then the player without a session bus.
 Usage (inside scripts/headless-bench --no-sound): media_keys.py PROGRAM"""
 import os
+import struct
 import subprocess
 import sys
 import tempfile
 
-from desktop import FIRST_ROW, Bench, Checks, Player, listen, quiet_after, sh, tone_settled, wait_until
+from desktop import FIRST_ROW, THUMB_TRAVEL, Bench, Checks, Player, listen, quiet_after, sh, tone_settled, wait_until
 
 PLAYER = "tazmel_mp3"
 # The first two long enough that, in order, they do not move on while a step listens, even for long.
 # The third rises steadily from 300 to 1200 Hz: what is heard tells where in it the sound is.
 SONGS = [("01 低音 A440.mp3", 45, "sine 440"), ("02 中音 E660.mp3", 45, "sine 660"),
          ("025 扫频.mp3", 45, "sine 300:1200"), ("03 高音 A880.mp3", 1.0, "sine 880")]
+
+
+# Tags as Windows taggers in China write them: GBK in ID3v2.3 frames that claim ISO-8859-1, and
+# GBK in an ID3v1 tag.
+GBK_FRAMES = {"025 扫频.mp3": [("TIT2", "扫频"), ("TPE1", "周杰伦"), ("TALB", "叶惠美"), ("TRCK", "3")]}
+GBK_ID3V1 = {"01 低音 A440.mp3": ("低音", "无名氏", "测试", 1)}
+
+
+def id3v2_latin1(frames):
+    body = b"".join(name.encode() + struct.pack(">I", len(text.encode("gbk")) + 1) + b"\0\0\0" + text.encode("gbk")
+                    for name, text in frames)
+    size = bytes((len(body) >> shift) & 0x7F for shift in (21, 14, 7, 0))
+    return b"ID3\x03\x00\x00" + size + body
+
+
+def id3v1(title, artist, album, track):
+    field = lambda text: text.encode("gbk").ljust(30, b"\0")
+    return b"TAG" + field(title) + field(artist) + field(album) + b"2026" + bytes(28) + bytes((0, track, 255))
+
+
+def tag_songs(music):
+    for name, frames in GBK_FRAMES.items():
+        path = os.path.join(music, name)
+        song = open(path, "rb").read()
+        open(path, "wb").write(id3v2_latin1(frames) + song)
+    for name, fields in GBK_ID3V1.items():
+        with open(os.path.join(music, name), "ab") as f:
+            f.write(id3v1(*fields))
 
 
 def playerctl(*words):
@@ -38,6 +67,7 @@ def first_tone_is(tones, hz, among=1):
 
 def with_bus(program, checks):
     bench = Bench(SONGS, store_music=True)
+    tag_songs(bench.music)
     player = Player(program, bench.home)
     checks.check("the player is on the session bus", wait_until(lambda: PLAYER in sh("playerctl -l").split(), 30),
                  sh("playerctl -l"))
@@ -50,8 +80,12 @@ def with_bus(program, checks):
     checks.check("next plays the first song", first_tone_is(tones, 440), str(tones))
     checks.check("and the status says so", wait_until(lambda: playerctl("status") == "Playing", 15),
                  playerctl("status"))
-    checks.check("the title is the song-name label's text",
-                 wait_until(lambda: playerctl("metadata", "title") == SONGS[0][0], 15), playerctl("metadata", "title"))
+    # Its ID3v1 tag is GBK: the desktop reads it as the Chinese it is.
+    checks.check("the title is the tag's, GBK read right",
+                 wait_until(lambda: playerctl("metadata", "title") == "低音", 15), playerctl("metadata", "title"))
+    checks.check("and so are the artist and album",
+                 playerctl("metadata", "--format", "'{{artist}}|{{album}}'") == "无名氏|测试",
+                 playerctl("metadata", "--format", "'{{artist}}|{{album}}'"))
 
     # A silent stretch must follow within a few seconds, far less than what is left of the song.
     checks.check("pause makes it silent", quiet_after(lambda: playerctl("pause"), 1.5, 8))
@@ -65,8 +99,10 @@ def with_bus(program, checks):
 
     tones = tones_after(lambda: playerctl("next"), 660, among=2)
     checks.check("next plays the second song", first_tone_is(tones, 660, among=2), str(tones))
-    checks.check("with its title", wait_until(lambda: playerctl("metadata", "title") == SONGS[1][0], 15),
-                 playerctl("metadata", "title"))
+    # It has no tags: the title is the song-name label's text, and nothing of the first song's stays.
+    checks.check("with its title the label's text",
+                 wait_until(lambda: playerctl("metadata", "title") == SONGS[1][0], 15), playerctl("metadata", "title"))
+    checks.check("and no artist", playerctl("metadata", "artist") == "", playerctl("metadata", "artist"))
     tones = tones_after(lambda: playerctl("previous"), 440, among=2)
     checks.check("previous plays the first again", first_tone_is(tones, 440, among=2), str(tones))
 
@@ -74,19 +110,28 @@ def with_bus(program, checks):
     playerctl("next")
     wait_until(lambda: playerctl("metadata", "title") == SONGS[1][0], 15)
     playerctl("next")
-    checks.check("the rising song plays", wait_until(lambda: playerctl("metadata", "title") == SONGS[2][0], 15),
-                 playerctl("metadata", "title"))
+    checks.check("the rising song plays, its title from its GBK tag",
+                 wait_until(lambda: playerctl("metadata", "title") == "扫频", 15), playerctl("metadata", "title"))
+    shown = playerctl("metadata", "--format", "'{{artist}}|{{album}}|{{xesam:trackNumber}}'")
+    checks.check("with its artist, album and track number", shown == "周杰伦|叶惠美|3", shown)
     length = lambda: int(playerctl("metadata", "mpris:length") or 0)
     checks.check("its length is on the bus", wait_until(lambda: 44_500_000 <= length() <= 45_500_000, 15),
                  playerctl("metadata", "mpris:length"))
     checks.check("and where it is", wait_until(lambda: 0 < float(playerctl("position") or 0) < 20, 15),
                  playerctl("position"))
-    # At 15 s of 45 the tone has risen to 600 Hz, far from where the song is without the seek.
+    # At 30 s of 45 the tone has risen to 900 Hz, far from where the song is without the seek.
     # Listened to for a few seconds only: the tone rises by 20 Hz a second.
-    tones = listen(lambda: playerctl("position", "15"), tone_settled(600, among=2, tolerance=50), 4.0).tones()
-    checks.check("a seek to 15 s is heard there", any(550 <= hz <= 700 for hz, _ in tones[:2]), str(tones))
-    checks.check("and the place says so", wait_until(lambda: 14.5 <= float(playerctl("position") or 0) < 25, 15),
+    # Where the slider's thumb is, and the song, just before.
+    thumb_before, place_before = player.thumb_left(), float(playerctl("position") or 0)
+    tones = listen(lambda: playerctl("position", "30"), tone_settled(900, among=2, tolerance=50), 4.0).tones()
+    checks.check("a seek to 30 s is heard there", any(850 <= hz <= 1000 for hz, _ in tones[:2]), str(tones))
+    checks.check("and the place says so", wait_until(lambda: 29.5 <= float(playerctl("position") or 0) < 40, 15),
                  playerctl("position"))
+    # The thumb moves on by the seek's share of the travel, and a little more as the song goes on.
+    jump = (30 - place_before) / 45 * THUMB_TRAVEL
+    moved = lambda: thumb_before is not None and jump - 8 <= (player.thumb_left() or 0) - thumb_before <= jump + 40
+    checks.check("and the slider moves there", wait_until(moved, 15),
+                 f"thumb at {player.thumb_left()}, from {thumb_before} at {place_before} s")
     tones = tones_after(lambda: playerctl("previous"), 660, among=2)
     tones = tones_after(lambda: playerctl("previous"), 440, among=2)
     checks.check("previous, twice, plays the first again", first_tone_is(tones, 440, among=2), str(tones))
