@@ -11,6 +11,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/gb18030.h"
+
 namespace audio {
 namespace {
 
@@ -144,20 +146,6 @@ bool IsUtf8(std::string_view bytes) {
 }
 
 bool InRange(uint8_t b, uint8_t low, uint8_t high) { return b >= low && b <= high; }
-
-// The length of the GB18030 character at `at`: 1 for ASCII, 2 for a lead 0x81-0xFE with a trail
-// 0x40-0x7E or 0x80-0xFE, 4 for lead, digit, lead, digit; 0 where none starts.
-size_t Gb18030Length(std::string_view bytes, size_t at) {
-  const uint8_t lead = Byte(bytes, at);
-  if (lead < 0x80) return 1;
-  if (!InRange(lead, 0x81, 0xFE) || at + 1 >= bytes.size()) return 0;
-  const uint8_t trail = Byte(bytes, at + 1);
-  if (InRange(trail, 0x40, 0x7E) || InRange(trail, 0x80, 0xFE)) return 2;
-  const bool four = InRange(trail, 0x30, 0x39) && at + 3 < bytes.size() &&
-                    InRange(Byte(bytes, at + 2), 0x81, 0xFE) &&
-                    InRange(Byte(bytes, at + 3), 0x30, 0x39);
-  return four ? 4 : 0;
-}
 
 bool IsGb18030(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size();) {

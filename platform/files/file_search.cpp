@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/internal/reading_order.h"
 #include "platform/files/native_path.h"
 
 struct SearchState {
@@ -40,16 +41,6 @@ bool Matches(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-bool CaseInsensitiveLess(const std::string& a, const std::string& b) {
-  size_t common = std::min(a.size(), b.size());
-  for (size_t i = 0; i < common; ++i) {
-    auto x = static_cast<unsigned char>(Lower(a[i])), y = static_cast<unsigned char>(Lower(b[i]));
-    if (x != y) return x < y;
-  }
-  if (a.size() != b.size()) return a.size() < b.size();
-  return a < b;  // names that differ only in case keep a fixed order
-}
-
 bool IsFolder(const std::string& folder, const dirent* entry) {
   if (entry->d_type == DT_DIR) return true;
   if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) return false;
@@ -76,7 +67,7 @@ std::vector<std::string> List(std::string_view pattern) {
       names.emplace_back(entry->d_name);
   }
   closedir(dir);
-  std::sort(names.begin(), names.end(), CaseInsensitiveLess);
+  SortInReadingOrder(names);
   for (std::string& name : names) name = ProgramText(name);
   return names;
 }

@@ -1,6 +1,7 @@
 // Wildcard search for files: "*" matches any run of characters, letter case is ignored, folders
-// are skipped and hidden files are found; names come in case-insensitive sorted order, as a file
-// manager shows them. A search lives in its handle and never outlives the command that owns it.
+// are skipped and hidden files are found; names come in the order a file manager shows them
+// (reading_order.h says which). A search lives in its handle and never outlives the command that
+// owns it.
 #pragma once
 
 #include <memory>

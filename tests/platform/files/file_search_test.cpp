@@ -40,11 +40,38 @@ class FileSearch : public testing::Test {
 
 }  // namespace
 
-TEST_F(FileSearch, ListsMatchingFilesInCaseInsensitiveOrderSkippingFolders) {
+TEST_F(FileSearch, ListsMatchingFilesInReadingOrderSkippingFolders) {
   std::vector<std::string> expected{".hidden.mp3",    "a & b.mp3",    "A.MP3",
                                     "b.mp3",          "c.Mp3",        "link.mp3",
                                     "with space.mp3", "\xB8\xE8.mp3", "歌曲.mp3"};
   EXPECT_EQ(All(Backslashed(music.Path()) + "\\*.mp3"), expected);
+}
+
+// Each case's names, in the order a file manager shows them; the disk gives them in its own.
+TEST(FileSearchOrder, NamesComeInReadingOrder) {
+  const std::string qi_li_xiang_gbk = "\xc6\xdf\xc0\xef\xcf\xe3.mp3";  // 七里香
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"numbers by value", {"1.mp3", "2.mp3", "10.mp3", "100.mp3"}},
+      {"numbers inside names, case ignored", {"track 9.mp3", "Track 10.mp3", "track 11.mp3"}},
+      {"leading zeros", {"01 a.mp3", "2 a.mp3", "010 a.mp3"}},
+      {"the same number with other zeros, by bytes", {"007.mp3", "07.mp3", "7.mp3"}},
+      {"letters without regard to case", {"a.mp3", "B.mp3", "c.mp3", "D.mp3"}},
+      {"accented capitals as their small letters", {"ä1.mp3", "Ä2.mp3", "ä3.mp3"}},
+      // Chinese in pinyin order: dao, qi, qing. GBK bytes read as the Chinese they show.
+      {"Chinese, GBK among UTF-8", {"稻香.mp3", qi_li_xiang_gbk, "晴天.mp3"}},
+      {"Latin before Chinese", {"Z.mp3", "爱.mp3"}},
+      // 𠀀 is four bytes in GB18030, two of them ASCII digits, which are not a number.
+      {"digits after a character of four bytes", {"𠀀9.mp3", "𠀀10.mp3", "𠀁.mp3"}},
+      {"names that are neither UTF-8 nor GBK", {"a.mp3", "\xff\xfe.mp3", "\xff\xff.mp3"}},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    for (auto name = c.names.rbegin(); name != c.names.rend(); ++name) folder.Write(*name, "");
+    EXPECT_EQ(All(folder / "*.mp3"), c.names) << c.what;
+  }
 }
 
 TEST_F(FileSearch, PatternFormsThatNameTheSameFolder) {
@@ -107,5 +134,6 @@ TEST(FileSearchLarge, ListsAFolderOfAHundredThousandFiles) {
   ASSERT_EQ(names.size(), 100000u);
   EXPECT_EQ(names.front(), "song0.mp3");
   EXPECT_EQ(names[1], "song1.mp3");
-  EXPECT_EQ(names[2], "song10.mp3");
+  EXPECT_EQ(names[2], "song2.mp3");
+  EXPECT_EQ(names.back(), "song99999.mp3");
 }

@@ -1,0 +1,12 @@
+// The order a file manager shows a folder's names in to a Chinese user: by the text each name
+// displays (UTF-8, or GBK as names from Windows archives come), letter case ignored, runs of
+// digits compared by their value ("2.mp3" before "10.mp3"), and Chinese in GB18030 order, which
+// is pinyin order for the common characters, as Chinese file managers sort them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// `names` are a folder's names as the disk gives them. Names that read the same (in other cases,
+// other encodings, or with other zeros before a number) keep a fixed order, by their bytes.
+void SortInReadingOrder(std::vector<std::string>& names);

@@ -1,0 +1,115 @@
+#include "platform/files/internal/reading_order.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "platform/files/internal/profile_encoding.h"
+#include "platform/gb18030.h"
+
+namespace {
+
+struct IconvCloser {
+  void operator()(void* handle) const { iconv_close(static_cast<iconv_t>(handle)); }
+};
+using Converter = std::unique_ptr<void, IconvCloser>;
+
+Converter OpenToGb18030() {
+  iconv_t opened = iconv_open("GB18030", "UTF-8");
+  return Converter(opened == reinterpret_cast<iconv_t>(-1) ? nullptr : opened);
+}
+
+// ASCII letters and Latin-1's capitals (À to Þ but ×) in lower case; UTF-8 keeps every other
+// byte as it is, as no byte of a longer character is ASCII.
+std::string LowerCase(std::string text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 'A' && b <= 'Z') {
+      text[i] = static_cast<char>(b + 0x20);
+    } else if (b == 0xC3 && i + 1 < text.size()) {
+      auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9E && next != 0x97)
+        text[i + 1] = static_cast<char>(next + 0x20);
+    }
+  }
+  return text;
+}
+
+std::optional<std::string> ToGb18030(void* converter, std::string_view text) {
+  if (!converter) return std::nullopt;
+  auto* handle = static_cast<iconv_t>(converter);
+  iconv(handle, nullptr, nullptr, nullptr, nullptr);
+  // No character grows past twice its UTF-8 length, four bytes at most.
+  std::string out(text.size() * 2 + 4, '\0');
+  std::string in(text);
+  char* from = in.data();
+  size_t from_left = in.size();
+  char* to = out.data();
+  size_t to_left = out.size();
+  if (iconv(handle, &from, &from_left, &to, &to_left) == static_cast<size_t>(-1) || from_left)
+    return std::nullopt;
+  out.resize(out.size() - to_left);
+  return out;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// GB18030 text whose bytes compare as its characters do, with each run of digits made to compare
+// by its value: the run's first digit stands for it (no other character lies between the digits,
+// so any of them sorts the same against the rest), then the run's length without its leading
+// zeros, then those digits. A name is at most 255 bytes, and so is a run.
+std::string WithNumbersByValue(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (size_t i = 0; i < text.size();) {
+    if (!IsDigit(text[i])) {
+      size_t length = std::max<size_t>(1, Gb18030Length(text, i));
+      out.append(text.substr(i, length));
+      i += length;
+      continue;
+    }
+    size_t end = i;
+    while (end < text.size() && IsDigit(text[end])) ++end;
+    size_t first = i;
+    while (first + 1 < end && text[first] == '0') ++first;
+    out.push_back('0');
+    out.push_back(static_cast<char>(std::min<size_t>(end - first, 255)));
+    out.append(text.substr(first, end - first));
+    i = end;
+  }
+  return out;
+}
+
+// The name's text as the list shows it, in lower case and GB18030. A name that is neither UTF-8
+// nor GBK shows as replacement characters; its bytes stand for it.
+std::string ReadingKey(const std::string& name, ProfileCodec& gbk, void* to_gb18030) {
+  std::optional<std::string> shown = IsUtf8(name) ? name : gbk.Decode(name);
+  if (!shown) return WithNumbersByValue(name);
+  std::string lower = LowerCase(std::move(*shown));
+  std::optional<std::string> key = ToGb18030(to_gb18030, lower);
+  return WithNumbersByValue(key ? *key : lower);
+}
+
+}  // namespace
+
+void SortInReadingOrder(std::vector<std::string>& names) {
+  ProfileCodec gbk(ProfileEncoding::kGbk);
+  Converter to_gb18030 = OpenToGb18030();
+  std::vector<std::string> keys;
+  keys.reserve(names.size());
+  for (const std::string& name : names) keys.push_back(ReadingKey(name, gbk, to_gb18030.get()));
+  // Places are sorted rather than the names, so that no text moves until each has its place.
+  std::vector<size_t> order(names.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+    int c = keys[x].compare(keys[y]);
+    return c != 0 ? c < 0 : names[x] < names[y];
+  });
+  std::vector<std::string> sorted;
+  sorted.reserve(names.size());
+  for (size_t i : order) sorted.push_back(std::move(names[i]));
+  names = std::move(sorted);
+}
