@@ -22,3 +22,13 @@ inline size_t Gb18030Length(std::string_view bytes, size_t at) {
                     in(byte(at + 2), 0x81, 0xFE) && in(byte(at + 3), 0x30, 0x39);
   return four ? 4 : 0;
 }
+
+// Whether the bytes are whole GB18030 characters.
+inline bool IsGb18030(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t length = Gb18030Length(bytes, i);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}

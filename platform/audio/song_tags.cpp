@@ -147,15 +147,6 @@ bool IsUtf8(std::string_view bytes) {
 
 bool InRange(uint8_t b, uint8_t low, uint8_t high) { return b >= low && b <= high; }
 
-bool IsGb18030(std::string_view bytes) {
-  for (size_t i = 0; i < bytes.size();) {
-    const size_t length = Gb18030Length(bytes, i);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
-}
-
 bool IsAsciiLetter(uint8_t b) { return InRange(b | 0x20, 'a', 'z'); }
 // À to ÿ without × and ÷.
 bool IsLatin1Letter(uint8_t b) { return b >= 0xC0 && b != 0xD7 && b != 0xF7; }

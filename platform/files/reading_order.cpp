@@ -15,12 +15,38 @@ namespace {
 struct IconvCloser {
   void operator()(void* handle) const { iconv_close(static_cast<iconv_t>(handle)); }
 };
-using Converter = std::unique_ptr<void, IconvCloser>;
 
-Converter OpenToGb18030() {
-  iconv_t opened = iconv_open("GB18030", "UTF-8");
-  return Converter(opened == reinterpret_cast<iconv_t>(-1) ? nullptr : opened);
-}
+// UTF-8 to GB18030; the converter is opened at the first text that needs it, so a folder of
+// ASCII names never loads its tables.
+class Gb18030Encoder {
+ public:
+  // Nothing when the text does not convert, or the system has no converter.
+  std::optional<std::string> Encode(std::string_view text) {
+    if (!tried_) {
+      tried_ = true;
+      iconv_t opened = iconv_open("GB18030", "UTF-8");
+      if (opened != reinterpret_cast<iconv_t>(-1)) converter_.reset(opened);
+    }
+    if (!converter_) return std::nullopt;
+    auto* handle = static_cast<iconv_t>(converter_.get());
+    iconv(handle, nullptr, nullptr, nullptr, nullptr);
+    // No character grows past twice its UTF-8 length, four bytes at most.
+    std::string out(text.size() * 2 + 4, '\0');
+    std::string in(text);
+    char* from = in.data();
+    size_t from_left = in.size();
+    char* to = out.data();
+    size_t to_left = out.size();
+    if (iconv(handle, &from, &from_left, &to, &to_left) == static_cast<size_t>(-1) || from_left)
+      return std::nullopt;
+    out.resize(out.size() - to_left);
+    return out;
+  }
+
+ private:
+  bool tried_ = false;
+  std::unique_ptr<void, IconvCloser> converter_;
+};
 
 // ASCII letters and Latin-1's capitals (À to Þ but ×) in lower case; UTF-8 keeps every other
 // byte as it is, as no byte of a longer character is ASCII.
@@ -36,23 +62,6 @@ std::string LowerCase(std::string text) {
     }
   }
   return text;
-}
-
-std::optional<std::string> ToGb18030(void* converter, std::string_view text) {
-  if (!converter) return std::nullopt;
-  auto* handle = static_cast<iconv_t>(converter);
-  iconv(handle, nullptr, nullptr, nullptr, nullptr);
-  // No character grows past twice its UTF-8 length, four bytes at most.
-  std::string out(text.size() * 2 + 4, '\0');
-  std::string in(text);
-  char* from = in.data();
-  size_t from_left = in.size();
-  char* to = out.data();
-  size_t to_left = out.size();
-  if (iconv(handle, &from, &from_left, &to, &to_left) == static_cast<size_t>(-1) || from_left)
-    return std::nullopt;
-  out.resize(out.size() - to_left);
-  return out;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -83,24 +92,34 @@ std::string WithNumbersByValue(std::string_view text) {
   return out;
 }
 
-// The name's text as the list shows it, in lower case and GB18030. A name that is neither UTF-8
-// nor GBK shows as replacement characters; its bytes stand for it.
-std::string ReadingKey(const std::string& name, ProfileCodec& gbk, void* to_gb18030) {
-  std::optional<std::string> shown = IsUtf8(name) ? name : gbk.Decode(name);
-  if (!shown) return WithNumbersByValue(name);
-  std::string lower = LowerCase(std::move(*shown));
-  std::optional<std::string> key = ToGb18030(to_gb18030, lower);
+// GB18030 bytes with their ASCII capitals in lower case; a trail byte that looks like one is left.
+std::string LowerCaseGb18030(std::string bytes) {
+  for (size_t i = 0; i < bytes.size(); i += std::max<size_t>(1, Gb18030Length(bytes, i)))
+    if (bytes[i] >= 'A' && bytes[i] <= 'Z') bytes[i] = static_cast<char>(bytes[i] + 0x20);
+  return bytes;
+}
+
+// The name's text as the list shows it, in lower case and GB18030. A name that is not UTF-8 is
+// shown as GBK, whose bytes are GB18030's own. A name that is neither shows as replacement
+// characters; its bytes stand for it.
+std::string ReadingKey(const std::string& name, Gb18030Encoder& gb18030) {
+  if (!IsUtf8(name))
+    return WithNumbersByValue(IsGb18030(name) ? LowerCaseGb18030(name) : std::string(name));
+  std::string lower = LowerCase(name);
+  // ASCII is the same bytes in both.
+  if (std::all_of(lower.begin(), lower.end(), [](char c) { return (c & 0x80) == 0; }))
+    return WithNumbersByValue(lower);
+  std::optional<std::string> key = gb18030.Encode(lower);
   return WithNumbersByValue(key ? *key : lower);
 }
 
 }  // namespace
 
 void SortInReadingOrder(std::vector<std::string>& names) {
-  ProfileCodec gbk(ProfileEncoding::kGbk);
-  Converter to_gb18030 = OpenToGb18030();
+  Gb18030Encoder gb18030;
   std::vector<std::string> keys;
   keys.reserve(names.size());
-  for (const std::string& name : names) keys.push_back(ReadingKey(name, gbk, to_gb18030.get()));
+  for (const std::string& name : names) keys.push_back(ReadingKey(name, gb18030));
   // Places are sorted rather than the names, so that no text moves until each has its place.
   std::vector<size_t> order(names.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
