@@ -26,11 +26,13 @@ iconv_t OpenConverter(const char* to, const char* from) {
   return to && from ? iconv_open(to, from) : kNoConverter;
 }
 
-// The whole piece converted; nothing when a byte of it does not convert.
-std::optional<std::string> Convert(iconv_t converter, std::string_view in) {
+}  // namespace
+
+std::optional<std::string> ConvertWhole(iconv_t converter, std::string_view in) {
   if (converter == kNoConverter) return std::nullopt;
   iconv(converter, nullptr, nullptr, nullptr, nullptr);  // no state left from an earlier failure
-  // Twice the input is room enough: no conversion here more than doubles a text (ASCII to UTF-16).
+  // Twice the input is room enough: no conversion here more than doubles a text (ASCII to UTF-16,
+  // UTF-8 to GB18030).
   std::string out(in.size() * 2 + 4, '\0');
   char* source = const_cast<char*>(in.data());
   size_t source_left = in.size();
@@ -41,8 +43,6 @@ std::optional<std::string> Convert(iconv_t converter, std::string_view in) {
   out.resize(out.size() - target_left);
   return out;
 }
-
-}  // namespace
 
 ProfileEncoding MarkedEncoding(std::string_view head) {
   if (head.starts_with(kUtf8Mark)) return ProfileEncoding::kMarkedUtf8;
@@ -112,12 +112,12 @@ bool ProfileCodec::Bytewise(std::string_view text) const {
 
 std::optional<std::string> ProfileCodec::Decode(std::string_view bytes) {
   if (Bytewise(bytes)) return std::string(bytes);
-  return Convert(decoder_, bytes);
+  return ConvertWhole(decoder_, bytes);
 }
 
 std::optional<std::string> ProfileCodec::Encode(std::string_view text) {
   if (Bytewise(text)) return std::string(text);
-  std::optional<std::string> bytes = Convert(encoder_, text);
+  std::optional<std::string> bytes = ConvertWhole(encoder_, text);
   // Only bytes that read back as the very text are written: a value must come back as it went in.
   if (!bytes || Decode(*bytes) != text) return std::nullopt;
   return bytes;

@@ -28,19 +28,7 @@ class Gb18030Encoder {
       if (opened != reinterpret_cast<iconv_t>(-1)) converter_.reset(opened);
     }
     if (!converter_) return std::nullopt;
-    auto* handle = static_cast<iconv_t>(converter_.get());
-    iconv(handle, nullptr, nullptr, nullptr, nullptr);
-    // No character grows past twice its UTF-8 length, four bytes at most.
-    std::string out(text.size() * 2 + 4, '\0');
-    std::string in(text);
-    char* from = in.data();
-    size_t from_left = in.size();
-    char* to = out.data();
-    size_t to_left = out.size();
-    if (iconv(handle, &from, &from_left, &to, &to_left) == static_cast<size_t>(-1) || from_left)
-      return std::nullopt;
-    out.resize(out.size() - to_left);
-    return out;
+    return ConvertWhole(static_cast<iconv_t>(converter_.get()), text);
   }
 
  private:

@@ -24,6 +24,10 @@ size_t LineEnd(std::string_view bytes, size_t from, ProfileEncoding encoding, si
 
 bool IsUtf8(std::string_view bytes);
 
+// The whole text converted by `converter` (from iconv_open), at most doubling in size; nothing
+// when a byte of it does not convert or there is no converter ((iconv_t)-1).
+std::optional<std::string> ConvertWhole(iconv_t converter, std::string_view in);
+
 // Turns the bytes of a file into UTF-8 text and back. UTF-8 files are taken byte for byte: they
 // may hold names from the disk that are not UTF-8.
 class ProfileCodec {
