@@ -204,7 +204,8 @@ QString RootAdaptor::Identity() const { return QCoreApplication::applicationName
 QString RootAdaptor::DesktopEntry() const {
   return QString::fromUtf8(CurrentResources().desktop_id);
 }
-QStringList RootAdaptor::SupportedMimeTypes() const { return {QStringLiteral("audio/mpeg")}; }
+// OpenUri opens nothing: the player plays its music folder.
+QStringList RootAdaptor::SupportedMimeTypes() const { return {}; }
 void RootAdaptor::Raise() { player_->Raise(); }
 void RootAdaptor::Quit() { player_->Run(player_->Controls().quit); }
 

@@ -27,6 +27,8 @@ check "the desktop entry is valid" desktop-file-validate "$entry"
 check "the desktop entry offers to open no file type" bash -c "! grep -q '^MimeType=' '$entry'"
 check "the AppStream description is valid" appstreamcli validate --no-net \
   "$scratch/root/usr/share/metainfo/tazmel-mp3.metainfo.xml"
+check "nor does the software centre's description" bash -c \
+  "! grep -q '<mediatype>' '$scratch/root/usr/share/metainfo/tazmel-mp3.metainfo.xml'"
 for n in 16 32 48 64 128; do
   check "the ${n}px icon is there" test -f "$scratch/root/usr/share/icons/hicolor/${n}x${n}/apps/tazmel-mp3.png"
 done

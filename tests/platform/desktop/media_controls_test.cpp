@@ -89,6 +89,18 @@ TEST_F(MediaControlsOnTheBus, AHugeCallLeavesTheControlsAnsweringAndTheEndQuick)
               static_cast<long long>(ending.elapsed()));
 }
 
+// The player opens no file it is given: it promises to open none.
+TEST_F(MediaControlsOnTheBus, PromisesToOpenNoFile) {
+  for (const char* property : {"SupportedMimeTypes", "SupportedUriSchemes"}) {
+    QDBusMessage reply =
+        Call("org.freedesktop.DBus.Properties", "Get", {"org.mpris.MediaPlayer2", property});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << property;
+    EXPECT_EQ(qdbus_cast<QStringList>(reply.arguments().first().value<QDBusVariant>().variant()),
+              QStringList())
+        << property;
+  }
+}
+
 namespace {
 
 // Where the Seeked signals said the song went, in microseconds.
