@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
+#include <limits>
 
 #include "platform/audio/internal/playback_status.h"
 #include "platform/desktop/internal/mpris_adaptors.h"
@@ -131,7 +132,11 @@ class MediaPlayer : public QObject {
     qlonglong length = CurrentSongLength();
     if (!controls_.progress || track != TrackId() || length <= 0 || toolkit::IsDestroyed(window_))
       return;
-    int percent = static_cast<int>(std::clamp<qlonglong>(position * 100 / length, 1, 100));
+    // Any place a desktop may send, the largest and smallest included, held within the song;
+    // the product is taken wide, as a length may be anything a file's header claims.
+    const qlonglong place = std::clamp<qlonglong>(position, 0, length);
+    const auto whole_percent = static_cast<int>(static_cast<__int128>(place) * 100 / length);
+    const int percent = std::clamp(whole_percent, 1, 100);
     toolkit::MoveThumbAsUser(*controls_.progress, percent);
   }
 
@@ -224,7 +229,11 @@ void PlayerAdaptor::Previous() { player_->Run(player_->Controls().previous); }
 bool PlayerAdaptor::CanSeek() const { return player_->CanSeek(); }
 qlonglong PlayerAdaptor::Position() const { return CurrentSongPosition(); }
 void PlayerAdaptor::Seek(qlonglong offset) {
-  player_->SeekTo(player_->TrackId(), CurrentSongPosition() + offset);
+  qlonglong place = 0;
+  // An offset past either end of a 64-bit place goes to that end.
+  if (__builtin_add_overflow(CurrentSongPosition(), offset, &place))
+    place = offset > 0 ? std::numeric_limits<qlonglong>::max() : 0;
+  player_->SeekTo(player_->TrackId(), place);
 }
 void PlayerAdaptor::SetPosition(const QDBusObjectPath& track, qlonglong position) {
   player_->SeekTo(track.path(), position);

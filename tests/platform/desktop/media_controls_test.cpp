@@ -15,6 +15,7 @@
 #include <QListView>
 #include <QSlider>
 #include <QTest>
+#include <limits>
 
 #include "app/entry_routine.h"
 #include "platform/audio/playback_service.h"
@@ -239,6 +240,21 @@ TEST_F(ProgramOnTheBus, SeeksMoveTheSliderAndAreToldAsSeeked) {
   EXPECT_TRUE(WaitUntil([&] { return seeked.places.size() > before + 2; }, 60000));
   EXPECT_GE(seeked.places.back(), 50'000);  // 1 percent is some 100 ms, to whole frames
   EXPECT_LT(seeked.places.back(), 2'000'000);
+
+  // The largest and smallest places a desktop can send: held to the song, with no overflow.
+  const qlonglong most = std::numeric_limits<qlonglong>::max();
+  const qlonglong least = std::numeric_limits<qlonglong>::min();
+  Call("SetPosition", {track, 5'000'000LL});
+  ASSERT_TRUE(WaitUntil([&] { return Thumb() >= 50 && Thumb() < 75; }, 60000)) << Thumb();
+  Call("Seek", {least});
+  EXPECT_TRUE(WaitUntil([&] { return Thumb() <= 10; }, 60000)) << Thumb();
+  Call("SetPosition", {track, 5'000'000LL});
+  ASSERT_TRUE(WaitUntil([&] { return Thumb() >= 50 && Thumb() < 75; }, 60000)) << Thumb();
+  Call("SetPosition", {track, least});
+  EXPECT_TRUE(WaitUntil([&] { return Thumb() <= 10; }, 60000)) << Thumb();
+  // The end: the song is over there.
+  Call("Seek", {most});
+  EXPECT_TRUE(WaitUntil([&] { return Thumb() >= 99; }, 60000)) << Thumb();
 }
 
 #include "media_controls_test.moc"
