@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/audio/internal/audio_output.h"
@@ -26,10 +27,19 @@ std::function<void()>& StatusWatcher() {
   return *watcher;
 }
 
-// User-interface thread only.
+// User-interface thread only: playbacks started, and of them those of another file than the one
+// before.
 uint64_t& Started() {
   static uint64_t started = 0;
   return started;
+}
+uint64_t& FileStarts() {
+  static uint64_t started = 0;
+  return started;
+}
+std::string& LastPath() {
+  static auto* path = new std::string;
+  return *path;
 }
 
 void StatusMayHaveChanged() {
@@ -83,6 +93,10 @@ void PlayFile(std::string_view path, int start, toolkit::Label& feedback) {
   if (opening && opening->OpenedWithin(kOpenWait) != false) {
     toolkit::Label* label = &feedback;
     ++Started();
+    if (path != LastPath()) {
+      ++FileStarts();
+      LastPath() = path;
+    }
     Current() = std::make_unique<audio::Playback>(
         opening, start,
         [label, first = true](int value) mutable {
@@ -132,3 +146,5 @@ std::optional<audio::SongTags> CurrentSongTags() {
 }
 
 uint64_t PlaybacksStarted() { return Started(); }
+
+uint64_t FilesStarted() { return FileStarts(); }

@@ -42,6 +42,7 @@ class MediaPlayer : public QObject {
     player_adaptor_ = new PlayerAdaptor(this);
     title_ = Title();
     started_ = PlaybacksStarted();
+    file_ = FilesStarted();
   }
 
   bool Register() {
@@ -152,9 +153,12 @@ class MediaPlayer : public QObject {
     }
     QString title = Title();
     qlonglong length = CurrentSongLength();
-    bool new_track = title != title_;
+    // Another title, or another file of the same name (songs of two folders).
+    uint64_t file = FilesStarted();
+    bool new_track = title != title_ || file != file_;
     if (new_track) {
       title_ = title;
+      file_ = file;
       ++track_;
       tags_ = {};
     }
@@ -199,7 +203,7 @@ class MediaPlayer : public QObject {
   int track_ = 0;
   qlonglong length_ = 0;
   audio::SongTags tags_;
-  uint64_t started_ = 0;
+  uint64_t started_ = 0, file_ = 0;
   bool seek_to_tell_ = false;
   PlayerAdaptor* player_adaptor_ = nullptr;
 };

@@ -28,3 +28,6 @@ int64_t CurrentSongPosition();
 std::optional<audio::SongTags> CurrentSongTags();
 // A new number with every playback started, a seek's included.
 uint64_t PlaybacksStarted();
+// A new number with every playback of another file than the playback before: two songs of one
+// name from two folders are two songs.
+uint64_t FilesStarted();

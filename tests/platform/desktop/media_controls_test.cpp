@@ -114,7 +114,8 @@ class SeekedSignals : public QObject {
 };
 
 // The program's own controls, as its window offers them, with its songs playing: one tagged by a
-// Windows tagger (GBK in frames that claim ISO-8859-1), one without tags.
+// Windows tagger (GBK in frames that claim ISO-8859-1), one without tags, and last one without
+// tags of the first one's name from another folder.
 class ProgramOnTheBus : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -125,10 +126,13 @@ class ProgramOnTheBus : public testing::Test {
                                                {"TALB", "\xd2\xb6\xbb\xdd\xc3\xc0"},  // 叶惠美
                                                {"TRCK", "3/10"}}));
     MakeSong(*music / "b.mp3", Tone(10, 660));
+    other = new TempFolder;
+    MakeSong(*other / "a.mp3", Tone(10, 880));
     program = new TempFolder;
   }
   static void TearDownTestSuite() {
     delete music;
+    delete other;
     delete program;
   }
 
@@ -141,6 +145,7 @@ class ProgramOnTheBus : public testing::Test {
       program->Write("目录.ini", "[配置]\r\n路径=" + music->Path() + "\r\n");
       LoadProgramWindow(program->Path());
       w = &MainWindow();
+      w->列表框1.SetItemFolder(w->列表框1.AddItem("a.mp3"), other->Path());
     }
     ours = QDBusConnection::sessionBus().baseService();
   }
@@ -169,9 +174,10 @@ class ProgramOnTheBus : public testing::Test {
   }
   QVariantMap Metadata() { return qdbus_cast<QVariantMap>(Property("Metadata")); }
   QString Title() { return Metadata().value("xesam:title").toString(); }
+  QString Track() { return qdbus_cast<QDBusObjectPath>(Metadata().value("mpris:trackid")).path(); }
   int Thumb() { return static_cast<QSlider*>(toolkit::WidgetOf(w->滑块条1))->value(); }
 
-  static inline TempFolder *music = nullptr, *program = nullptr;
+  static inline TempFolder *music = nullptr, *other = nullptr, *program = nullptr;
   static inline MainWindowControls* w = nullptr;
   QDBusConnection desktop = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "desktop");
   QString ours;
@@ -203,13 +209,24 @@ TEST_F(ProgramOnTheBus, MetadataCarriesTheTagsOfThePlayingSongOnly) {
     EXPECT_FALSE(untagged.contains(key)) << key;
 }
 
+// Songs of one name from two folders are two tracks: the second shows none of the first's tags.
+TEST_F(ProgramOnTheBus, ASongOfTheSameNameFromAnotherFolderIsAnotherTrack) {
+  Select(0);
+  ASSERT_TRUE(WaitUntil([&] { return Metadata().contains("xesam:artist"); }, 60000));
+  const QString first = Track();
+  Select(2);
+  ASSERT_TRUE(WaitUntil([&] { return Track() != first; }, 60000)) << "one track id for both";
+  EXPECT_FALSE(Metadata().contains("xesam:artist")) << "the first song's tags stayed";
+  EXPECT_EQ(Title(), QString("a.mp3"));
+}
+
 // SetPosition and Seek move the slider as the user would, the song is heard from there, and the
 // desktop is told where it went; a track id that is not the current one changes nothing.
 TEST_F(ProgramOnTheBus, SeeksMoveTheSliderAndAreToldAsSeeked) {
   SeekedSignals seeked;
   ASSERT_TRUE(desktop.connect(ours, "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player",
                               "Seeked", &seeked, SLOT(Seeked(qlonglong))));
-  Select(1);
+  Select(2);  // the last song: at its end, nothing follows
   ASSERT_TRUE(WaitUntil([&] { return Metadata().value("mpris:length").toLongLong() > 0; }, 60000));
   ASSERT_TRUE(WaitUntil([&] { return Property("Position").toLongLong() > 300'000; }, 60000));
   QVariant track = Metadata().value("mpris:trackid");
