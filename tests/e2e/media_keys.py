@@ -15,12 +15,12 @@ PLAYER = "tazmel_mp3"
 # The first two long enough that, in order, they do not move on while a step listens, even for long.
 # The third rises steadily from 300 to 1200 Hz: what is heard tells where in it the sound is.
 SONGS = [("01 低音 A440.mp3", 45, "sine 440"), ("02 中音 E660.mp3", 45, "sine 660"),
-         ("025 扫频.mp3", 45, "sine 300:1200"), ("03 高音 A880.mp3", 1.0, "sine 880")]
+         ("03 扫频.mp3", 45, "sine 300:1200"), ("04 高音 A880.mp3", 1.0, "sine 880")]
 
 
 # Tags as Windows taggers in China write them: GBK in ID3v2.3 frames that claim ISO-8859-1, and
 # GBK in an ID3v1 tag.
-GBK_FRAMES = {"025 扫频.mp3": [("TIT2", "扫频"), ("TPE1", "周杰伦"), ("TALB", "叶惠美"), ("TRCK", "3")]}
+GBK_FRAMES = {"03 扫频.mp3": [("TIT2", "扫频"), ("TPE1", "周杰伦"), ("TALB", "叶惠美"), ("TRCK", "3")]}
 GBK_ID3V1 = {"01 低音 A440.mp3": ("低音", "无名氏", "测试", 1)}
 
 
