@@ -137,12 +137,22 @@ void WatchPlaybackStatus(std::function<void()> changed) { StatusWatcher() = std:
 
 bool PlaybackEndedSilent() { return Current() && Current()->EndedSilent(); }
 
-int64_t CurrentSongLength() { return Current() ? Current()->LengthMicroseconds() : 0; }
+namespace {
+// The playback of the current song while it plays or is paused; none once it is over, when the
+// window has moved on to the song it would play next.
+audio::Playback* Unfinished() {
+  return Current() && Current()->CurrentState() != audio::Playback::State::kStopped
+             ? Current().get()
+             : nullptr;
+}
+}  // namespace
 
-int64_t CurrentSongPosition() { return Current() ? Current()->PositionMicroseconds() : 0; }
+int64_t CurrentSongLength() { return Unfinished() ? Unfinished()->LengthMicroseconds() : 0; }
+
+int64_t CurrentSongPosition() { return Unfinished() ? Unfinished()->PositionMicroseconds() : 0; }
 
 std::optional<audio::SongTags> CurrentSongTags() {
-  return Current() ? Current()->Tags() : std::nullopt;
+  return Unfinished() ? Unfinished()->Tags() : std::nullopt;
 }
 
 uint64_t PlaybacksStarted() { return Started(); }

@@ -19,11 +19,11 @@ PlaybackStatus CurrentPlaybackStatus();
 // play and kept to the end.
 void WatchPlaybackStatus(std::function<void()> changed);
 
-// The current song's length and the place in it being heard, in microseconds; 0 without one, or
-// before its file has been read.
+// The current song's length and the place in it being heard, in microseconds; 0 without one (none
+// has started, or it is over), or before its file has been read.
 int64_t CurrentSongLength();
 int64_t CurrentSongPosition();
-// The current song's tags; nothing without one, or until they have been read, which is shortly
+// The current song's tags; nothing without one (as above), or until they have been read, which is shortly
 // after its sound has started (the watcher is then called).
 std::optional<audio::SongTags> CurrentSongTags();
 // A new number with every playback started, a seek's included.

@@ -114,8 +114,8 @@ class SeekedSignals : public QObject {
 };
 
 // The program's own controls, as its window offers them, with its songs playing: one tagged by a
-// Windows tagger (GBK in frames that claim ISO-8859-1), one without tags, and last one without
-// tags of the first one's name from another folder.
+// Windows tagger (GBK in frames that claim ISO-8859-1), one without tags, and last one of the
+// first one's name from another folder, with an artist of its own.
 class ProgramOnTheBus : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -128,6 +128,7 @@ class ProgramOnTheBus : public testing::Test {
     MakeSong(*music / "b.mp3", Tone(10, 660));
     other = new TempFolder;
     MakeSong(*other / "a.mp3", Tone(10, 880));
+    PrependTag(*other / "a.mp3", Id3v2TextTag({{"TPE1", "\xd2\xd2"}}));  // 乙
     program = new TempFolder;
   }
   static void TearDownTestSuite() {
@@ -174,6 +175,7 @@ class ProgramOnTheBus : public testing::Test {
   }
   QVariantMap Metadata() { return qdbus_cast<QVariantMap>(Property("Metadata")); }
   QString Title() { return Metadata().value("xesam:title").toString(); }
+  QString Artist() { return qdbus_cast<QStringList>(Metadata().value("xesam:artist")).value(0); }
   QString Track() { return qdbus_cast<QDBusObjectPath>(Metadata().value("mpris:trackid")).path(); }
   int Thumb() { return static_cast<QSlider*>(toolkit::WidgetOf(w->滑块条1))->value(); }
 
@@ -216,8 +218,8 @@ TEST_F(ProgramOnTheBus, ASongOfTheSameNameFromAnotherFolderIsAnotherTrack) {
   const QString first = Track();
   Select(2);
   ASSERT_TRUE(WaitUntil([&] { return Track() != first; }, 60000)) << "one track id for both";
-  EXPECT_FALSE(Metadata().contains("xesam:artist")) << "the first song's tags stayed";
-  EXPECT_EQ(Title(), QString("a.mp3"));
+  EXPECT_NE(Artist(), QString("周杰伦")) << "the first song's tags stayed";
+  EXPECT_TRUE(WaitUntil([&] { return Artist() == "乙"; }, 60000)) << Artist().toStdString();
 }
 
 // SetPosition and Seek move the slider as the user would, the song is heard from there, and the
@@ -272,6 +274,17 @@ TEST_F(ProgramOnTheBus, SeeksMoveTheSliderAndAreToldAsSeeked) {
   // The end: the song is over there.
   Call("Seek", {most});
   EXPECT_TRUE(WaitUntil([&] { return Thumb() >= 99; }, 60000)) << Thumb();
+
+  // Over, and the last of the list: the player stops with the first song selected. The bus shows
+  // what the window shows, and nothing of the song that ended; a seek has nothing to seek in.
+  ASSERT_TRUE(WaitUntil([&] { return Property("PlaybackStatus").toString() == "Stopped"; }, 60000));
+  ASSERT_TRUE(WaitUntil([&] { return Title() == "a.mp3" && Artist().isEmpty(); }, 60000))
+      << Title().toStdString() << " by " << Artist().toStdString();
+  EXPECT_FALSE(Metadata().contains("mpris:length"));
+  const int thumb = Thumb();
+  Call("SetPosition", {Metadata().value("mpris:trackid"), 5'000'000LL});
+  EXPECT_EQ(Property("PlaybackStatus").toString(), QString("Stopped"));
+  EXPECT_EQ(Thumb(), thumb);
 }
 
 #include "media_controls_test.moc"
