@@ -37,6 +37,15 @@ class FileSource : public ByteSource {
   uint64_t size_;
 };
 
+// How far a playing song's place moves on with the clock past what the server last told.
+constexpr std::chrono::microseconds kMostMovedOn = std::chrono::seconds(2);
+
+int64_t SteadyNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 constexpr size_t kChunk = 16 * 1024;
 // While a song goes on silently, the server is looked for after kServerRetryFirst, then twice as
 // long after each try that finds none, up to kServerRetryMost (a try makes a whole new
@@ -93,6 +102,8 @@ Playback::~Playback() {
 }
 
 void Playback::Pause() {
+  // The place the clock has reached stays shown while paused.
+  PositionMicroseconds();
   std::lock_guard lock(mutex_);
   if (state_ != State::kPlaying) return;
   state_ = State::kPaused;
@@ -103,6 +114,8 @@ void Playback::Resume() {
   std::lock_guard lock(mutex_);
   if (state_ != State::kPaused) return;
   state_ = State::kPlaying;
+  // The place moves on from here, not from before the pause.
+  if (position_told_at_ != 0) position_told_at_ = SteadyNanoseconds();
   if (output_) output_->SetPaused(false);
 }
 
@@ -139,6 +152,22 @@ void Playback::PublishPosition() {
   double heard =
       format_.rate > 0 ? static_cast<double>(heard_) * 1e6 / format_.BytesPerSecond() : 0;
   position_us_ = static_cast<int64_t>(start_us_ + folded_us_ + heard);
+  position_told_at_ = SteadyNanoseconds();
+}
+
+int64_t Playback::PositionMicroseconds() {
+  int64_t place = position_us_;
+  const int64_t told_at = position_told_at_;
+  if (told_at != 0 && CurrentState() == State::kPlaying) {
+    const int64_t since_us = (SteadyNanoseconds() - told_at) / 1000;
+    place += std::clamp<int64_t>(since_us, 0, kMostMovedOn.count());
+    if (length_us_ > 0) place = std::min<int64_t>(place, length_us_);
+  }
+  // What was shown is never taken back: the server's word may be a little behind the clock's.
+  int64_t shown = position_shown_;
+  while (place > shown && !position_shown_.compare_exchange_weak(shown, place)) {
+  }
+  return std::max(place, shown);
 }
 
 void Playback::SetOutput(std::unique_ptr<AudioOutput> output) {
@@ -278,6 +307,7 @@ void Playback::Run() {
     length_us_ = layout->MicrosecondsOf(layout->total_frames);
     start_us_ = static_cast<double>(layout->MicrosecondsOf(counted));
     position_us_ = static_cast<int64_t>(start_us_);
+    position_shown_ = position_us_.load();
     if (offset >= layout->audio_end) {
       std::lock_guard lock(mutex_);
       started_at_end_ = true;

@@ -128,15 +128,18 @@ class MediaPlayer : public QObject {
 
   // To `position` microseconds into the current track, as a move of the progress slider to the
   // matching whole percentage, held within 1 to 100; nothing when the track is another or its
-  // length is not known.
-  void SeekTo(const QString& track, qlonglong position) {
+  // length is not known. `forward`: a step on from the place heard, whose percentage is rounded
+  // up, since cut down a step shorter than a percent would land behind where the song was.
+  void SeekTo(const QString& track, qlonglong position, bool forward = false) {
     qlonglong length = CurrentSongLength();
     if (!controls_.progress || track != TrackId() || length <= 0 || toolkit::IsDestroyed(window_))
       return;
     // Any place a desktop may send, the largest and smallest included, held within the song;
     // the product is taken wide, as a length may be anything a file's header claims.
     const qlonglong place = std::clamp<qlonglong>(position, 0, length);
-    const auto whole_percent = static_cast<int>(static_cast<__int128>(place) * 100 / length);
+    const __int128 hundredfold = static_cast<__int128>(place) * 100;
+    const auto whole_percent =
+        static_cast<int>(hundredfold / length + (forward && hundredfold % length != 0 ? 1 : 0));
     const int percent = std::clamp(whole_percent, 1, 100);
     toolkit::MoveThumbAsUser(*controls_.progress, percent);
   }
@@ -239,7 +242,7 @@ void PlayerAdaptor::Seek(qlonglong offset) {
   // An offset past either end of a 64-bit place goes to that end.
   if (__builtin_add_overflow(CurrentSongPosition(), offset, &place))
     place = offset > 0 ? std::numeric_limits<qlonglong>::max() : 0;
-  player_->SeekTo(player_->TrackId(), place);
+  player_->SeekTo(player_->TrackId(), place, offset > 0);
 }
 void PlayerAdaptor::SetPosition(const QDBusObjectPath& track, qlonglong position) {
   player_->SeekTo(track.path(), position);

@@ -45,9 +45,11 @@ class Playback {
   // sign.)
   bool EndedSilent();
   // The song's length, and the place in it that is being heard, in microseconds; 0 until the
-  // file has been scanned. Readable from any thread.
+  // file has been scanned. Readable from any thread. The server tells what has been heard about
+  // once a second; in between, a playing song's place moves on with the clock (by a second at
+  // most, and never back).
   int64_t LengthMicroseconds() const { return length_us_; }
-  int64_t PositionMicroseconds() const { return position_us_; }
+  int64_t PositionMicroseconds();
   // The song's tags; nothing until they have been read. Readable from any thread.
   std::optional<SongTags> Tags();
 
@@ -99,6 +101,8 @@ class Playback {
   bool on_clock_ = false;
   double start_us_ = 0, folded_us_ = 0;  // where the playback began, and the time folded since
   std::atomic<int64_t> length_us_ = 0, position_us_ = 0;
+  // When position_us_ was last told (steady clock, ns; 0: not yet), and the most told since.
+  std::atomic<int64_t> position_told_at_ = 0, position_shown_ = 0;
   std::chrono::steady_clock::time_point next_server_try_;
   std::chrono::steady_clock::duration server_retry_every_{};
   bool opened_ = true;           // false: the file could not be opened

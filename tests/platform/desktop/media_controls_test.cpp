@@ -222,6 +222,22 @@ TEST_F(ProgramOnTheBus, ASongOfTheSameNameFromAnotherFolderIsAnotherTrack) {
   EXPECT_TRUE(WaitUntil([&] { return Artist() == "乙"; }, 60000)) << Artist().toStdString();
 }
 
+// The place moves on with what is heard between the server's reports, about a second apart:
+// two readings a fifth of a second apart differ (most of the time, on a busy machine).
+TEST_F(ProgramOnTheBus, PositionMovesOnBetweenTheServersReports) {
+  Select(1);
+  ASSERT_TRUE(WaitUntil([&] { return Property("Position").toLongLong() > 300'000; }, 60000));
+  int moved = 0;
+  for (int i = 0; i < 5; ++i) {
+    const qlonglong first = Property("Position").toLongLong();
+    QTest::qWait(200);
+    const qlonglong second = Property("Position").toLongLong();
+    EXPECT_GE(second, first) << "the place went back";
+    if (second > first) ++moved;
+  }
+  EXPECT_GE(moved, 3);
+}
+
 // SetPosition and Seek move the slider as the user would, the song is heard from there, and the
 // desktop is told where it went; a track id that is not the current one changes nothing.
 TEST_F(ProgramOnTheBus, SeeksMoveTheSliderAndAreToldAsSeeked) {
@@ -259,6 +275,12 @@ TEST_F(ProgramOnTheBus, SeeksMoveTheSliderAndAreToldAsSeeked) {
   EXPECT_TRUE(WaitUntil([&] { return seeked.places.size() > before + 2; }, 60000));
   EXPECT_GE(seeked.places.back(), 50'000);  // 1 percent is some 100 ms, to whole frames
   EXPECT_LT(seeked.places.back(), 2'000'000);
+
+  // A step on shorter than a percent goes on, not back to the start of its percent.
+  const qlonglong place = Property("Position").toLongLong();
+  Call("Seek", {1'000LL});
+  ASSERT_TRUE(WaitUntil([&] { return seeked.places.size() > before + 3; }, 60000));
+  EXPECT_GE(seeked.places.back(), place) << "a step on went back";
 
   // The largest and smallest places a desktop can send: held to the song, with no overflow.
   const qlonglong most = std::numeric_limits<qlonglong>::max();
