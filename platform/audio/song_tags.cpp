@@ -150,6 +150,8 @@ bool InRange(uint8_t b, uint8_t low, uint8_t high) { return b >= low && b <= hig
 bool IsAsciiLetter(uint8_t b) { return InRange(b | 0x20, 'a', 'z'); }
 // À to ÿ without × and ÷.
 bool IsLatin1Letter(uint8_t b) { return b >= 0xC0 && b != 0xD7 && b != 0xF7; }
+// À to Þ.
+bool IsLatin1Capital(uint8_t b) { return b >= 0xC0 && b <= 0xDE; }
 
 // Latin-1 words carry their accented letters one at a time between plain letters ("Björk",
 // "Mötley Crüe"), now and then two in a row ("Canção"). A Chinese text in GBK is runs of two
@@ -166,7 +168,10 @@ bool LooksLikeLatin1Words(std::string_view bytes) {
     while (end < bytes.size() && Byte(bytes, end) >= 0x80) ++end;
     if (end - i > 2) return false;
     if (end - i == 2) {
-      bool letters = IsLatin1Letter(Byte(bytes, i)) && IsLatin1Letter(Byte(bytes, i + 1));
+      // Two accented letters in a row are of one case ("ção", "ÇÃO"); GBK's "你" after "Love"
+      // reads as "Ää", which no Latin word holds.
+      bool letters = IsLatin1Letter(Byte(bytes, i)) && IsLatin1Letter(Byte(bytes, i + 1)) &&
+                     IsLatin1Capital(Byte(bytes, i)) == IsLatin1Capital(Byte(bytes, i + 1));
       bool in_word = (i > 0 && IsAsciiLetter(Byte(bytes, i - 1))) ||
                      (end < bytes.size() && IsAsciiLetter(Byte(bytes, end)));
       if (!letters || !in_word) return false;
@@ -432,7 +437,8 @@ void ReadId3v2(const ByteSource& source, SongTags& tags) {
 
 // ID3v1 pads its fields with NULs or spaces.
 std::string Id3v1Text(std::string_view field) {
-  return TextFromLatin1Field(TrimmedEnd(std::string(UpToNul(field))));
+  const std::string_view text = UpToNul(field);
+  return TextFromLatin1Field(TrimmedEnd(std::string(text)), text.size() == field.size());
 }
 
 void ReadId3v1(const ByteSource& source, SongTags& tags) {
@@ -449,11 +455,11 @@ void ReadId3v1(const ByteSource& source, SongTags& tags) {
 
 }  // namespace
 
-std::string TextFromLatin1Field(std::string_view bytes) {
+std::string TextFromLatin1Field(std::string_view bytes, bool filled) {
   std::optional<std::string> chinese;
   if (ReadsAsChinese(bytes)) {
     chinese = Gb18030ToUtf8(bytes);
-  } else if (!bytes.empty() && Byte(bytes, bytes.size() - 1) >= 0x80 &&
+  } else if (filled && !bytes.empty() && Byte(bytes, bytes.size() - 1) >= 0x80 &&
              ReadsAsChinese(bytes.substr(0, bytes.size() - 1))) {
     // A field's fixed length (ID3v1's 30 bytes) cut the last character in half.
     chinese = Gb18030ToUtf8(bytes.substr(0, bytes.size() - 1));

@@ -23,6 +23,8 @@ SongTags ReadSongTags(const ByteSource& source);
 
 // Text from a tag that claims ISO-8859-1, as UTF-8: GB18030 when the bytes read as Chinese
 // rather than as Latin-1 words (song_tags.cpp says how that is decided), else Latin-1.
-std::string TextFromLatin1Field(std::string_view bytes);
+// `filled`: the bytes fill a field of fixed length (ID3v1's), which may have cut the last
+// character in half.
+std::string TextFromLatin1Field(std::string_view bytes, bool filled = false);
 
 }  // namespace audio

@@ -272,6 +272,7 @@ INSTANTIATE_TEST_SUITE_P(Files, SongTagsCase, testing::ValuesIn(Cases()),
 TEST(TextFromLatin1Field, TellsGbkFromLatin1Words) {
   const struct {
     std::string bytes, expected;
+    bool filled = false;  // the whole of an ID3v1 field
   } cases[] = {
       {"", ""},
       {"Yesterday", "Yesterday"},
@@ -292,13 +293,19 @@ TEST(TextFromLatin1Field, TellsGbkFromLatin1Words) {
       {"Jay " + kJayChouGbk, "Jay 周杰伦"},
       {"\xce\xd2\x82\x83", "我們"},
       {"\x90\xdb", "愛"},
-      {kQingTianGbk + "\xc7", "晴天"},  // cut in the middle of a character
-      // The rule's cost: one Chinese character glued to a Latin letter reads as Latin-1.
-      {"A\xc7\xe7", "AÇç"},
+      {kQingTianGbk + "\xc7", "晴天", true},  // a full field cut in the middle of a character
+      {"\xc6\xd8\xc5", "ÆØÅ"},                // not cut: a frame has no fixed length
+      // Two accented letters of two cases are no Latin word: one Chinese character after a
+      // Latin letter.
+      {"Love\xc4\xe3", "Love你"},
+      {"A\xc3\xe6", "A面"},
+      {"CAN\xc7\xc3O", "CANÇÃO"},
+      // The rule's cost: such a character whose bytes read as letters of one case is Latin-1.
+      {"A\xe7\xe3", "Açã"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
-    EXPECT_EQ(TextFromLatin1Field(c.bytes), c.expected);
+    EXPECT_EQ(TextFromLatin1Field(c.bytes, c.filled), c.expected);
   }
 }
 
