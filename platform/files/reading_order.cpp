@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <QString>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -36,20 +37,32 @@ class Gb18030Encoder {
   std::unique_ptr<void, IconvCloser> converter_;
 };
 
-// ASCII letters and Latin-1's capitals (À to Þ but ×) in lower case; UTF-8 keeps every other
-// byte as it is, as no byte of a longer character is ASCII.
-std::string LowerCase(std::string text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    auto b = static_cast<unsigned char>(text[i]);
-    if (b >= 'A' && b <= 'Z') {
-      text[i] = static_cast<char>(b + 0x20);
-    } else if (b == 0xC3 && i + 1 < text.size()) {
-      auto next = static_cast<unsigned char>(text[i + 1]);
-      if (next >= 0x80 && next <= 0x9E && next != 0x97)
-        text[i + 1] = static_cast<char>(next + 0x20);
-    }
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+// The text with letters of every script in one case (Ｂ as ｂ, Σ as σ), and full-width digits as
+// the digits they are, so that their numbers compare by value too.
+std::string Folded(const std::string& text) {
+  // Beside ASCII, CJK punctuation, kana and ideographs (U+3000 to U+9FFF, UTF-8 leads E3 to E9)
+  // have neither case nor digits: most Chinese names need no more than ASCII's lower case.
+  bool only_ascii_letters = true;
+  for (size_t i = 0; i < text.size() && only_ascii_letters;) {
+    auto lead = static_cast<unsigned char>(text[i]);
+    only_ascii_letters = lead < 0x80 || (lead >= 0xE3 && lead <= 0xE9);
+    i += lead < 0x80 ? 1 : 3;
   }
-  return text;
+  if (only_ascii_letters) {
+    std::string lower = text;
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+    return lower;
+  }
+  QString folded =
+      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toCaseFolded();
+  for (QChar& c : folded)
+    if (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19) c = QChar(u'0' + (c.unicode() - 0xFF10));
+  return folded.toStdString();
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -80,34 +93,32 @@ std::string WithNumbersByValue(std::string_view text) {
   return out;
 }
 
-// GB18030 bytes with their ASCII capitals in lower case; a trail byte that looks like one is left.
-std::string LowerCaseGb18030(std::string bytes) {
-  for (size_t i = 0; i < bytes.size(); i += std::max<size_t>(1, Gb18030Length(bytes, i)))
-    if (bytes[i] >= 'A' && bytes[i] <= 'Z') bytes[i] = static_cast<char>(bytes[i] + 0x20);
-  return bytes;
-}
-
-// The name's text as the list shows it, in lower case and GB18030. A name that is not UTF-8 is
-// shown as GBK, whose bytes are GB18030's own. A name that is neither shows as replacement
-// characters; its bytes stand for it.
-std::string ReadingKey(const std::string& name, Gb18030Encoder& gb18030) {
-  if (!IsUtf8(name))
-    return WithNumbersByValue(IsGb18030(name) ? LowerCaseGb18030(name) : std::string(name));
-  std::string lower = LowerCase(name);
-  // ASCII is the same bytes in both.
-  if (std::all_of(lower.begin(), lower.end(), [](char c) { return (c & 0x80) == 0; }))
-    return WithNumbersByValue(lower);
-  std::optional<std::string> key = gb18030.Encode(lower);
-  return WithNumbersByValue(key ? *key : lower);
+// The name's text as the list shows it, folded and in GB18030. A name that is not UTF-8 shows
+// as GBK; one that is neither shows as replacement characters, and its bytes stand for it.
+std::string ReadingKey(const std::string& name, std::optional<ProfileCodec>& gbk,
+                       Gb18030Encoder& gb18030) {
+  std::optional<std::string> shown;
+  if (IsUtf8(name)) {
+    shown = name;
+  } else {
+    if (!gbk) gbk.emplace(ProfileEncoding::kGbk);
+    shown = gbk->Decode(name);
+  }
+  if (!shown) return WithNumbersByValue(name);
+  std::string folded = Folded(*shown);
+  if (IsAscii(folded)) return WithNumbersByValue(folded);  // the same bytes in GB18030
+  std::optional<std::string> key = gb18030.Encode(folded);
+  return WithNumbersByValue(key ? *key : folded);
 }
 
 }  // namespace
 
 void SortInReadingOrder(std::vector<std::string>& names) {
+  std::optional<ProfileCodec> gbk;  // made at the first name that is not UTF-8
   Gb18030Encoder gb18030;
   std::vector<std::string> keys;
   keys.reserve(names.size());
-  for (const std::string& name : names) keys.push_back(ReadingKey(name, gb18030));
+  for (const std::string& name : names) keys.push_back(ReadingKey(name, gbk, gb18030));
   // Places are sorted rather than the names, so that no text moves until each has its place.
   std::vector<size_t> order(names.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;

@@ -60,6 +60,9 @@ TEST(FileSearchOrder, NamesComeInReadingOrder) {
       {"the same number with other zeros, by bytes", {"007.mp3", "07.mp3", "7.mp3"}},
       {"letters without regard to case", {"a.mp3", "B.mp3", "c.mp3", "D.mp3"}},
       {"accented capitals as their small letters", {"ä1.mp3", "Ä2.mp3", "ä3.mp3"}},
+      {"Greek, Cyrillic and full-width letters without regard to case",
+       {"ａy.mp3", "Ｂx.mp3", "σa.mp3", "Σb.mp3", "ба.mp3", "Бб.mp3"}},
+      {"full-width numbers by value", {"第２首.mp3", "第１０首.mp3"}},
       // Chinese in pinyin order: dao, qi, qing. GBK bytes read as the Chinese they show.
       {"Chinese, GBK among UTF-8", {"稻香.mp3", qi_li_xiang_gbk, "晴天.mp3"}},
       {"Latin before Chinese", {"Z.mp3", "爱.mp3"}},
