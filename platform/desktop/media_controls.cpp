@@ -126,21 +126,31 @@ class MediaPlayer : public QObject {
 
   bool CanSeek() const { return controls_.progress != nullptr; }
 
+  // How a desktop asked for a place: SetPosition names it, Seek steps on or back from the place
+  // heard.
+  enum class Ask { kPlace, kStepOn, kStepBack };
+
   // To `position` microseconds into the current track, as a move of the progress slider to the
   // matching whole percentage, held within 1 to 100; nothing when the track is another or its
-  // length is not known. `forward`: a step on from the place heard, whose percentage is rounded
-  // up, since cut down a step shorter than a percent would land behind where the song was.
-  void SeekTo(const QString& track, qlonglong position, bool forward = false) {
-    qlonglong length = CurrentSongLength();
+  // length is not known. A place named outside the song is no place, as MPRIS has it. A step on
+  // rounds its percentage up, since cut down a step shorter than a percent would land behind
+  // where the song was; a step back that would land ahead (before the first percent is heard)
+  // does nothing.
+  void SeekTo(const QString& track, qlonglong position, Ask ask) {
+    const qlonglong length = CurrentSongLength();
     if (!controls_.progress || track != TrackId() || length <= 0 || toolkit::IsDestroyed(window_))
       return;
-    // Any place a desktop may send, the largest and smallest included, held within the song;
-    // the product is taken wide, as a length may be anything a file's header claims.
+    if (ask == Ask::kPlace && (position < 0 || position > length)) return;
+    // Any place a step may reach, the largest and smallest included, held within the song; the
+    // product is taken wide, as a length may be anything a file's header claims.
     const qlonglong place = std::clamp<qlonglong>(position, 0, length);
     const __int128 hundredfold = static_cast<__int128>(place) * 100;
-    const auto whole_percent =
-        static_cast<int>(hundredfold / length + (forward && hundredfold % length != 0 ? 1 : 0));
-    const int percent = std::clamp(whole_percent, 1, 100);
+    const bool round_up = ask == Ask::kStepOn && hundredfold % length != 0;
+    const int percent =
+        std::clamp(static_cast<int>(hundredfold / length + (round_up ? 1 : 0)), 1, 100);
+    if (ask == Ask::kStepBack &&
+        static_cast<__int128>(percent) * length / 100 > CurrentSongPosition())
+      return;
     toolkit::MoveThumbAsUser(*controls_.progress, percent);
   }
 
@@ -238,14 +248,16 @@ void PlayerAdaptor::Previous() { player_->Run(player_->Controls().previous); }
 bool PlayerAdaptor::CanSeek() const { return player_->CanSeek(); }
 qlonglong PlayerAdaptor::Position() const { return CurrentSongPosition(); }
 void PlayerAdaptor::Seek(qlonglong offset) {
+  if (offset == 0) return;
   qlonglong place = 0;
   // An offset past either end of a 64-bit place goes to that end.
   if (__builtin_add_overflow(CurrentSongPosition(), offset, &place))
     place = offset > 0 ? std::numeric_limits<qlonglong>::max() : 0;
-  player_->SeekTo(player_->TrackId(), place, offset > 0);
+  player_->SeekTo(player_->TrackId(), place,
+                  offset > 0 ? MediaPlayer::Ask::kStepOn : MediaPlayer::Ask::kStepBack);
 }
 void PlayerAdaptor::SetPosition(const QDBusObjectPath& track, qlonglong position) {
-  player_->SeekTo(track.path(), position);
+  player_->SeekTo(track.path(), position, MediaPlayer::Ask::kPlace);
 }
 void PlayerAdaptor::OpenUri(const QString&) {}
 

@@ -18,6 +18,7 @@
 #include <limits>
 
 #include "app/entry_routine.h"
+#include "platform/audio/internal/playback_status.h"
 #include "platform/audio/playback_service.h"
 #include "platform/toolkit/internal/control_access.h"
 #include "platform/toolkit/window.h"
@@ -270,8 +271,8 @@ TEST_F(ProgramOnTheBus, SeeksMoveTheSliderAndAreToldAsSeeked) {
   EXPECT_TRUE(WaitUntil([&] { return seeked.places.size() > before + 1; }, 60000));
   EXPECT_TRUE(WaitUntil([&] { return Thumb() >= 20 && Thumb() < 45; }, 60000)) << Thumb();
 
-  // Before the start: held at 1 percent, not 0.
-  Call("SetPosition", {track, -5'000'000LL});
+  // Within the first percent: held at 1 percent, not 0.
+  Call("SetPosition", {track, 20'000LL});
   EXPECT_TRUE(WaitUntil([&] { return seeked.places.size() > before + 2; }, 60000));
   EXPECT_GE(seeked.places.back(), 50'000);  // 1 percent is some 100 ms, to whole frames
   EXPECT_LT(seeked.places.back(), 2'000'000);
@@ -289,10 +290,16 @@ TEST_F(ProgramOnTheBus, SeeksMoveTheSliderAndAreToldAsSeeked) {
   ASSERT_TRUE(WaitUntil([&] { return Thumb() >= 50 && Thumb() < 75; }, 60000)) << Thumb();
   Call("Seek", {least});
   EXPECT_TRUE(WaitUntil([&] { return Thumb() <= 10; }, 60000)) << Thumb();
+  // A place outside the song is no place: nothing happens.
   Call("SetPosition", {track, 5'000'000LL});
   ASSERT_TRUE(WaitUntil([&] { return Thumb() >= 50 && Thumb() < 75; }, 60000)) << Thumb();
-  Call("SetPosition", {track, least});
-  EXPECT_TRUE(WaitUntil([&] { return Thumb() <= 10; }, 60000)) << Thumb();
+  const size_t told = seeked.places.size();
+  for (qlonglong outside : {least, -1LL, 10'500'000LL, most}) {
+    Call("SetPosition", {track, outside});
+    EXPECT_GE(Thumb(), 50) << outside;
+  }
+  EXPECT_EQ(Property("PlaybackStatus").toString(), QString("Playing"));
+  EXPECT_EQ(seeked.places.size(), told);
   // The end: the song is over there.
   Call("Seek", {most});
   EXPECT_TRUE(WaitUntil([&] { return Thumb() >= 99; }, 60000)) << Thumb();
@@ -310,3 +317,20 @@ TEST_F(ProgramOnTheBus, SeeksMoveTheSliderAndAreToldAsSeeked) {
 }
 
 #include "media_controls_test.moc"
+
+// A step back within the first percent (ten seconds of this song) would land ahead, at the first
+// percent: it does nothing. Declared last: it adds a song to the list.
+TEST_F(ProgramOnTheBus, AStepBackNeverGoesForward) {
+  TempFolder long_song;
+  MakeSong(long_song / "long.mp3", Song{.seconds = 1000, .rate = 8000, .channels = 1});
+  const int row = w->列表框1.AddItem("long.mp3");
+  w->列表框1.SetItemFolder(row, long_song.Path());
+  Select(row);
+  ASSERT_TRUE(WaitUntil([&] { return Title() == "long.mp3"; }, 60000));
+  ASSERT_TRUE(WaitUntil([&] { return Property("Position").toLongLong() > 200'000; }, 60000));
+  const uint64_t started = PlaybacksStarted();
+  Call("Seek", {-5'000'000LL});
+  EXPECT_EQ(PlaybacksStarted(), started) << "the song started again";
+  EXPECT_LT(Property("Position").toLongLong(), 9'000'000);
+  PlayFile("", w->标签1);
+}
