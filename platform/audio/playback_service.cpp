@@ -147,12 +147,19 @@ audio::Playback* Unfinished() {
 }
 }  // namespace
 
-int64_t CurrentSongLength() { return Unfinished() ? Unfinished()->LengthMicroseconds() : 0; }
+int64_t CurrentSongLength() {
+  audio::Playback* playback = Unfinished();
+  return playback ? playback->LengthMicroseconds() : 0;
+}
 
-int64_t CurrentSongPosition() { return Unfinished() ? Unfinished()->PositionMicroseconds() : 0; }
+int64_t CurrentSongPosition() {
+  audio::Playback* playback = Unfinished();
+  return playback ? playback->PositionMicroseconds() : 0;
+}
 
 std::optional<audio::SongTags> CurrentSongTags() {
-  return Unfinished() ? Unfinished()->Tags() : std::nullopt;
+  audio::Playback* playback = Unfinished();
+  return playback ? playback->Tags() : audio::SongTags{};
 }
 
 uint64_t PlaybacksStarted() { return Started(); }

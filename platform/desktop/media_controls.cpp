@@ -175,10 +175,8 @@ class MediaPlayer : public QObject {
       ++track_;
       tags_ = {};
     }
-    // The same song started again keeps its tags until they are read anew; a song that is over
-    // leaves none.
+    // The same song started again keeps its tags until they are read anew.
     std::optional<audio::SongTags> tags = CurrentSongTags();
-    if (CurrentPlaybackStatus() == PlaybackStatus::kStopped) tags = audio::SongTags{};
     bool new_tags = tags && *tags != tags_;
     if (new_tags) tags_ = std::move(*tags);
     if (new_track || new_tags || length != length_) {

@@ -23,8 +23,8 @@ void WatchPlaybackStatus(std::function<void()> changed);
 // has started, or it is over), or before its file has been read.
 int64_t CurrentSongLength();
 int64_t CurrentSongPosition();
-// The current song's tags; nothing without one (as above), or until they have been read, which is
-// shortly after its sound has started (the watcher is then called).
+// The current song's tags: none (empty) without one (as above); nothing until they have been read,
+// which is shortly after its sound has started (the watcher is then called).
 std::optional<audio::SongTags> CurrentSongTags();
 // A new number with every playback started, a seek's included.
 uint64_t PlaybacksStarted();

@@ -32,6 +32,17 @@ using namespace testing_support;
 
 namespace {
 
+// A call to the player `service`'s object from the desktop's connection `bus`, as a media key or
+// a player applet makes it; waits for its answer.
+QDBusMessage CallPlayer(QDBusConnection& bus, const QString& service, const QString& interface,
+                        const QString& method, const QVariantList& arguments) {
+  auto call = QDBusMessage::createMethodCall(service, "/org/mpris/MediaPlayer2", interface, method);
+  call.setArguments(arguments);
+  QDBusPendingCall pending = bus.asyncCall(call, 120000);
+  WaitUntil([&] { return pending.isFinished(); }, 120000);
+  return pending.isFinished() ? pending.reply() : QDBusMessage();
+}
+
 class MediaControlsOnTheBus : public testing::Test {
  protected:
   void SetUp() override {
@@ -48,11 +59,7 @@ class MediaControlsOnTheBus : public testing::Test {
   // A call to the player's object from the desktop's connection; waits for its answer.
   QDBusMessage Call(const QString& interface, const QString& method,
                     const QVariantList& arguments = {}) {
-    auto call = QDBusMessage::createMethodCall(ours, "/org/mpris/MediaPlayer2", interface, method);
-    call.setArguments(arguments);
-    QDBusPendingCall pending = desktop.asyncCall(call, 120000);
-    WaitUntil([&] { return pending.isFinished(); }, 120000);
-    return pending.isFinished() ? pending.reply() : QDBusMessage();
+    return CallPlayer(desktop, ours, interface, method, arguments);
   }
   QDBusMessage Status() {
     return Call("org.freedesktop.DBus.Properties", "Get",
@@ -162,11 +169,7 @@ class ProgramOnTheBus : public testing::Test {
   }
   QDBusMessage Call(const QString& method, const QVariantList& arguments = {},
                     const QString& interface = "org.mpris.MediaPlayer2.Player") {
-    auto call = QDBusMessage::createMethodCall(ours, "/org/mpris/MediaPlayer2", interface, method);
-    call.setArguments(arguments);
-    QDBusPendingCall pending = desktop.asyncCall(call, 120000);
-    WaitUntil([&] { return pending.isFinished(); }, 120000);
-    return pending.isFinished() ? pending.reply() : QDBusMessage();
+    return CallPlayer(desktop, ours, interface, method, arguments);
   }
   QVariant Property(const QString& name) {
     QDBusMessage reply =
