@@ -284,7 +284,8 @@ TEST_F(ProgramOnTheBus, SeeksMoveTheSliderAndAreToldAsSeeked) {
   const qlonglong place = Property("Position").toLongLong();
   Call("Seek", {1'000LL});
   ASSERT_TRUE(WaitUntil([&] { return seeked.places.size() > before + 3; }, 60000));
-  EXPECT_GE(seeked.places.back(), place) << "a step on went back";
+  // The new start is told to whole frames (26 ms), which may fall a little short of the place.
+  EXPECT_GE(seeked.places.back() + 27'000, place) << "a step on went back";
 
   // The largest and smallest places a desktop can send: held to the song, with no overflow.
   const qlonglong most = std::numeric_limits<qlonglong>::max();
@@ -293,9 +294,12 @@ TEST_F(ProgramOnTheBus, SeeksMoveTheSliderAndAreToldAsSeeked) {
   ASSERT_TRUE(WaitUntil([&] { return Thumb() >= 50 && Thumb() < 75; }, 60000)) << Thumb();
   Call("Seek", {least});
   EXPECT_TRUE(WaitUntil([&] { return Thumb() <= 10; }, 60000)) << Thumb();
-  // A place outside the song is no place: nothing happens.
+  // A place outside the song is no place: nothing happens. The Seeked of the place inside is
+  // waited for first: it comes once the new start's first report does.
+  const size_t before_inside = seeked.places.size();
   Call("SetPosition", {track, 5'000'000LL});
   ASSERT_TRUE(WaitUntil([&] { return Thumb() >= 50 && Thumb() < 75; }, 60000)) << Thumb();
+  ASSERT_TRUE(WaitUntil([&] { return seeked.places.size() > before_inside; }, 60000));
   const size_t told = seeked.places.size();
   for (qlonglong outside : {least, -1LL, 10'500'000LL, most}) {
     Call("SetPosition", {track, outside});
