@@ -294,12 +294,13 @@ TEST_F(ProgramOnTheBus, SeeksMoveTheSliderAndAreToldAsSeeked) {
   ASSERT_TRUE(WaitUntil([&] { return Thumb() >= 50 && Thumb() < 75; }, 60000)) << Thumb();
   Call("Seek", {least});
   EXPECT_TRUE(WaitUntil([&] { return Thumb() <= 10; }, 60000)) << Thumb();
+  EXPECT_TRUE(WaitUntil([&] { return seeked.places.back() < 2'000'000; }, 60000));
   // A place outside the song is no place: nothing happens. The Seeked of the place inside is
-  // waited for first: it comes once the new start's first report does.
-  const size_t before_inside = seeked.places.size();
+  // waited for first (it comes once the new start's first report does, after any earlier one).
   Call("SetPosition", {track, 5'000'000LL});
   ASSERT_TRUE(WaitUntil([&] { return Thumb() >= 50 && Thumb() < 75; }, 60000)) << Thumb();
-  ASSERT_TRUE(WaitUntil([&] { return seeked.places.size() > before_inside; }, 60000));
+  ASSERT_TRUE(WaitUntil([&] { return !seeked.places.empty() && seeked.places.back() >= 4'900'000; },
+                        60000));
   const size_t told = seeked.places.size();
   for (qlonglong outside : {least, -1LL, 10'500'000LL, most}) {
     Call("SetPosition", {track, outside});
