@@ -14,6 +14,7 @@ Usage (Debian's /usr/bin/python3, with python3-mutagen and python3-numpy):
   corpus_check.py gather [--mirrors DIR]   copy the files out of stored repository snapshots
   corpus_check.py make                     make files of our own for the cases (files/made/)
   corpus_check.py reference                write reference.tsv
+  corpus_check.py build TREE               build the probe for a worktree, into builds/<name>
   corpus_check.py run BUILD_DIR [--name N] [--no-seek] [--only REGEX]
                                            run bench/corpus_probe of BUILD_DIR, print the table
 """
@@ -177,6 +178,18 @@ def expected_texts(text, encoding):
     return texts
 
 
+def shown_reference(text, encoding):
+    """The reference as the table shows it: what is expected, and how mutagen gave it."""
+    texts = expected_texts(text, encoding)
+    if encoding == "-1":
+        return text
+    if texts[0] != text:
+        return f"{texts[0]} [Latin-1 field of UTF-8; mutagen: {text}]"
+    if len(texts) > 1:
+        return f"{text} [Latin-1 field; or GB18030: {' / '.join(texts[1:])}]"
+    return f"{text} [enc {encoding}]"
+
+
 # Our side.
 
 def run_tags(build, corpus, names, raw_dir):
@@ -305,8 +318,8 @@ def compare(corpus, ref, ours, trouble, seeks):
             want = unescape(r[key])
             allowed = [normal(t) for t in expected_texts(want, r[key + "_enc"])]
             if normal(o[key]) not in allowed:
-                shown = want + (f" [enc {r[key + '_enc']}]" if r[key + "_enc"] != "-1" else "")
-                rows.append((name, key, shown, o[key], "TAG", cases))
+                rows.append((name, key, shown_reference(want, r[key + "_enc"]), o[key], "TAG",
+                             cases))
         decodes = r["decodes"] == "1"
         ref_s = float(r["seconds"])
         our_s = int(o["length_us"]) / 1e6 if o["length_us"] not in ("-", "") else None
@@ -341,12 +354,19 @@ def compare_seek(corpus, name, ref_s, seek, cases):
     if abs(landing - middle) > SEEK_TOLERANCE:
         rows.append((name, "seek", seconds(middle), seconds(landing) + note, "SEEK" + unsure,
                      cases))
+    elif ambiguous:
+        rows.append((name, "seek", seconds(middle), seconds(landing) + note, "", cases))
     if ended:
         rows.append((name, "shown", seconds(heard_end), "song over", "SHOWN", cases))
     elif abs(position_us / 1e6 - heard_end) > SEEK_TOLERANCE:
         rows.append((name, "shown", seconds(heard_end), seconds(position_us / 1e6),
                      "SHOWN" + unsure, cases))
     return rows
+
+
+def visible(text):
+    """Control characters (C0 and C1, as Latin-1 readings of UTF-8 give) as \\xNN."""
+    return re.sub(r"[\x00-\x1f\x7f-\x9f]", lambda m: f"\\x{ord(m.group(0)):02x}", text)
 
 
 def table(rows, ref, ours, trouble, seeks):
@@ -358,8 +378,8 @@ def table(rows, ref, ours, trouble, seeks):
         lines.append(f"{'file':{width}}  {'field':6}  {'reference':28}  {'ours':28}  "
                      f"{'flag':6}  cases  |  reason")
         for file, field_name, want, got, flag, cases in chosen:
-            lines.append(f"{file:{width}}  {field_name:6}  {want[:60]:28}  {got[:60]:28}  "
-                         f"{flag:6}  {cases}  |  ")
+            lines.append(f"{file:{width}}  {field_name:6}  {visible(want)[:70]:28}  "
+                         f"{visible(got)[:70]:28}  {flag:6}  {cases}  |  ")
         lines.append("")
 
     flagged = [r for r in rows if r[4]]
@@ -405,6 +425,22 @@ def write_tsv(path, rows):
         out.write("file\tfield\treference\tours\tflag\tcases\treason\n")
         for row in rows:
             out.write("\t".join(escape(str(c)) for c in row) + "\t\n")
+
+
+def build_probe(tree, corpus):
+    """A build folder of `tree` (any worktree of the player) under corpus/builds/, with the
+    probe built in it: the tree's own bench/corpus_probe where it has one, else this one added
+    by probe_overlay.cmake. The tree itself and its own build folder are not touched."""
+    tree = os.path.abspath(tree)
+    build = os.path.join(corpus, "builds", os.path.basename(tree.rstrip("/")))
+    subprocess.run(["cmake", "-S", tree, "-B", build, "-G", "Ninja",
+                    "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DTAZMEL_TESTS=ON", "-DTAZMEL_BENCH=ON",
+                    "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache",
+                    "-DCMAKE_PROJECT_INCLUDE=" + os.path.join(HERE, "probe_overlay.cmake")],
+                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["nice", "cmake", "--build", build, "--target", "corpus_probe"], check=True)
+    print(build)
+    return build
 
 
 def describe(build):
@@ -454,6 +490,8 @@ def main():
     gather.add_argument("--mirrors", default="/work/.mirror")
     sub.add_parser("make")
     sub.add_parser("reference")
+    build_parser = sub.add_parser("build")
+    build_parser.add_argument("tree")
     run_parser = sub.add_parser("run")
     run_parser.add_argument("build")
     run_parser.add_argument("--name", default="latest")
@@ -474,6 +512,8 @@ def main():
         print(f"{len(rows)} files made")
     elif args.command == "reference":
         reference(args.corpus)
+    elif args.command == "build":
+        build_probe(args.tree, args.corpus)
     elif args.command == "run":
         run(os.path.abspath(args.build), args.corpus, args.name, not args.no_seek, args.only)
     else:
