@@ -22,6 +22,7 @@ import argparse
 import collections
 import os
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -109,6 +110,8 @@ def mutagen_seconds(path):
 
 
 def reference(corpus):
+    # The decoded sound for the seek check is decoded again from the files as they are now.
+    shutil.rmtree(os.path.join(corpus, "references"), ignore_errors=True)
     rows = []
     for name in corpus_files(corpus):
         path = os.path.join(corpus, "files", name)
