@@ -1,6 +1,7 @@
-// The silent output: keeps time as a sound card would, with a buffer as long as the server's, so
-// that progress reports and the end of a song come at their real moments. It takes sound in
-// pieces of a second and sleeps in between, as the server's stream does.
+// The silent output: keeps time as a sound card would, so that progress reports and the end of a
+// song come at their real moments. It takes sound in pieces of a quarter second and sleeps in
+// between: the playback looks for the server between pieces, and the song sounds again soon after
+// the server is back.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -15,8 +16,8 @@ using Clock = AudioOutput::Clock;
 using Seconds = std::chrono::duration<double>;
 // Written ahead of what is "heard": as little as lets it sleep a piece at a time, since what it
 // holds is skipped when the server comes back.
-constexpr Seconds kBuffer{1.0};
-constexpr Seconds kPiece{1.0};  // taken at a time
+constexpr Seconds kBuffer{0.25};
+constexpr Seconds kPiece{0.25};  // taken at a time
 
 class ClockOutput : public AudioOutput {
  public:

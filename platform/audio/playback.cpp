@@ -47,12 +47,13 @@ int64_t SteadyNanoseconds() {
 }
 
 constexpr size_t kChunk = 16 * 1024;
-// While a song goes on silently, the server is looked for after kServerRetryFirst, then twice as
-// long after each try that finds none, up to kServerRetryMost (a try makes a whole new
-// connection), each time for no longer than kServerRetryLimit: the clock keeps the song's time
-// meanwhile.
-constexpr auto kServerRetryFirst = std::chrono::milliseconds(500);
-constexpr auto kServerRetryMost = std::chrono::milliseconds(4000);
+// While a song goes on silently, the server is looked for every kServerRetryEvery, so that the
+// song sounds again soon after the server is back. A look that finds its socket gone costs a few
+// microseconds; one that finds something listening makes a connection and a stream, each within
+// kServerRetryLimit (the clock keeps the song's time meanwhile). A server whose socket cannot be
+// watched (reached otherwise, or moved) is tried in full every kServerFullTryEvery all the same.
+constexpr auto kServerRetryEvery = std::chrono::milliseconds(250);
+constexpr auto kServerFullTryEvery = std::chrono::seconds(2);
 constexpr auto kServerRetryLimit = std::chrono::milliseconds(100);
 // Past this much data without a frame the song is over: what follows (zeros of a sparse file,
 // junk, a tag) is no sound, and searching all of it for a frame would only burn time.
@@ -201,13 +202,14 @@ bool Playback::Play(const uint8_t* samples, size_t bytes, PcmFormat format) {
       UseClock();
   } else if (on_clock_ && std::chrono::steady_clock::now() >= next_server_try_) {
     // The server may be back: the song sounds again from where its time has reached.
-    if (std::unique_ptr<AudioOutput> output = OpenServerOutput(format_, kServerRetryLimit)) {
-      SetOutput(std::move(output));
-      on_clock_ = false;
-    } else {
-      server_retry_every_ =
-          std::min<std::chrono::steady_clock::duration>(2 * server_retry_every_, kServerRetryMost);
-      next_server_try_ = std::chrono::steady_clock::now() + server_retry_every_;
+    auto now = std::chrono::steady_clock::now();
+    next_server_try_ = now + kServerRetryEvery;
+    if (ServerMayAnswer() || now >= next_full_server_try_) {
+      next_full_server_try_ = now + kServerFullTryEvery;
+      if (std::unique_ptr<AudioOutput> output = OpenServerOutput(format_, kServerRetryLimit)) {
+        SetOutput(std::move(output));
+        on_clock_ = false;
+      }
     }
   }
   for (;;) {
@@ -254,8 +256,8 @@ void Playback::UseClock() {
   heard_ = 0;
   Swap(OpenClockOutput(format_, unheard));
   on_clock_ = true;
-  server_retry_every_ = kServerRetryFirst;
-  next_server_try_ = std::chrono::steady_clock::now() + server_retry_every_;
+  next_server_try_ = std::chrono::steady_clock::now() + kServerRetryEvery;
+  next_full_server_try_ = next_server_try_;
 }
 
 bool Playback::Finish() {

@@ -248,6 +248,11 @@ std::unique_ptr<AudioOutput> OpenServerOutput(PcmFormat format, std::chrono::mil
   return std::make_unique<PulseOutput>(stream);
 }
 
+bool ServerMayAnswer() {
+  PulseLock lock;
+  return PulseConnection::Instance().MayAnswer();
+}
+
 void CloseServerConnection() { PulseConnection::Instance().Close(); }
 
 }  // namespace audio

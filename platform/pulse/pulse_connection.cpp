@@ -1,11 +1,42 @@
 #include "platform/pulse/internal/pulse_connection.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
 #include "platform/program_resources.h"
 
 namespace pulse {
 namespace {
 
 void ContextChanged(pa_context*, void*) { PulseConnection::Instance().Signal(); }
+
+// The socket file of a server named as the library names it ("unix:/path" or "/path"); empty
+// for a server reached otherwise (TCP).
+std::string SocketPath(const char* server) {
+  std::string_view name = server ? server : "";
+  if (name.starts_with("unix:")) name.remove_prefix(5);
+  return name.starts_with('/') ? std::string(name) : std::string();
+}
+
+// Whether something listens on the socket file: a connection that is refused or finds no file
+// means the server is gone. The connection is dropped at once, before it is ever spoken on.
+bool Listening(const std::string& path) {
+  sockaddr_un address{};
+  if (path.size() >= sizeof address.sun_path) return true;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return true;
+  int result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  bool gone = result != 0 && (errno == ENOENT || errno == ECONNREFUSED || errno == ENOTDIR);
+  close(fd);
+  return !gone;
+}
 
 }  // namespace
 
@@ -79,7 +110,12 @@ pa_context* PulseConnection::Context(std::chrono::milliseconds limit) {
       limit);
   bool ready = pa_context_get_state(context) == PA_CONTEXT_READY && context == context_;
   pa_context_unref(context);
+  if (ready) socket_path_ = SocketPath(pa_context_get_server(context_));
   return ready ? context_ : nullptr;
+}
+
+bool PulseConnection::MayAnswer() const {
+  return socket_path_.empty() || Listening(socket_path_);
 }
 
 void PulseConnection::Connect() {

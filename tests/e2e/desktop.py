@@ -85,18 +85,53 @@ class SoundServer:
 
     def start(self):
         if self.pipewire:
-            self._spawn(["pipewire"])
-            wait_until(lambda: os.path.exists(f"{self.folder}/pipewire-0"), 30)
-            self._spawn(["wireplumber"], bus=True)
+            self._start_pipewire()
             self._spawn(["pipewire-pulse"])
         else:
             self._spawn(["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no",
                          "--log-target=stderr", "--log-level=0",
                          "-L", "module-null-sink sink_name=e2e_out rate=44100 channels=2",
                          "-L", f"module-native-protocol-unix auth-anonymous=1 socket={self.socket}"])
+        return self._sink_ready()
+
+    def _start_pipewire(self):
+        """PipeWire and its session manager; they go before a PulseAudio service that lives on,
+        which stays the process a freeze stops."""
+        service = self.processes
+        self.processes = []
+        self._spawn(["pipewire"])
+        wait_until(lambda: os.path.exists(f"{self.folder}/pipewire-0"), 30)
+        self._spawn(["wireplumber"], bus=True)
+        self.processes += service
+
+    def _sink_ready(self):
         ok = wait_until(lambda: "e2e_out" in sh("pactl list short sinks"), 30)
         return ok and wait_until(lambda: sh("pactl set-default-sink e2e_out; pactl get-default-sink").strip()
                                  == "e2e_out", 30)
+
+    def kill_daemon(self):
+        """PipeWire itself and its session manager killed, as a crash would; its PulseAudio service
+        lives on, and its clients' streams fail."""
+        for process in self.processes[:-1]:
+            process.kill()
+            process.wait()
+        self.processes = self.processes[-1:]
+        for leftover in (f"{self.folder}/pipewire-0", f"{self.folder}/pipewire-0.lock"):
+            try:
+                os.remove(leftover)
+            except FileNotFoundError:
+                pass
+
+    def start_daemon(self):
+        """PipeWire and its session manager again, under the PulseAudio service that lived on."""
+        self._start_pipewire()
+        return self._sink_ready()
+
+    def playing_streams(self, application="TazmelMP3播放器"):
+        """How many streams of `application` the server plays (not corked)."""
+        blocks = sh("pactl list sink-inputs").split("Sink Input #")[1:]
+        return sum(1 for block in blocks if f'application.name = "{application}"' in block
+                   and any(line.strip() == "Corked: no" for line in block.splitlines()))
 
     @property
     def process(self):
@@ -142,6 +177,8 @@ class Recording:
         # The null sink plays silence when nothing else, so the file grows once parec records;
         # what sounds before that would be lost.
         wait_until(lambda: self._take() > 0 or self.process.poll() is not None, 15)
+        # When (about) the first sample was recorded, and how many came with it.
+        self.first_sample = (time.time() - len(self.samples) / RATE, len(self.samples))
         return self
 
     def __exit__(self, *unused):

@@ -43,6 +43,10 @@ std::unique_ptr<AudioOutput> OpenServerOutput(
 // they were heard, are played first.
 std::unique_ptr<AudioOutput> OpenClockOutput(PcmFormat format, uint64_t unheard = 0);
 
+// Whether a server could take a stream now; false only when the server last reached is known to
+// be gone (its socket takes no connection). Cheap enough to ask several times a second.
+bool ServerMayAnswer();
+
 // Closes the connection to the sound server; the next OpenServerOutput connects again.
 void CloseServerConnection();
 

@@ -64,7 +64,7 @@ class Playback {
   bool Finish();
   // Told by the output, while it waits, what has been heard: sends the reports that are due.
   AudioOutput::Clock::time_point Heard(std::optional<uint64_t> heard, bool paused);
-  // The silent clock in place of the server, which is tried again now and then. What the
+  // The silent clock in place of the server, which is looked for four times a second. What the
   // server took but did not play goes on the clock first.
   void UseClock();
   // A new output, of a new song or format or after the server came back: what the old one held
@@ -103,8 +103,7 @@ class Playback {
   std::atomic<int64_t> length_us_ = 0, position_us_ = 0;
   // When position_us_ was last told (steady clock, ns; 0: not yet), and the most told since.
   std::atomic<int64_t> position_told_at_ = 0, position_shown_ = 0;
-  std::chrono::steady_clock::time_point next_server_try_;
-  std::chrono::steady_clock::duration server_retry_every_{};
+  std::chrono::steady_clock::time_point next_server_try_, next_full_server_try_;
   bool opened_ = true;           // false: the file could not be opened
   bool made_sound_ = false;      // some decoded sound was written
   bool started_at_end_ = false;  // nothing was left to play

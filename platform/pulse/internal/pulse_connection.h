@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 
 namespace pulse {
 
@@ -31,6 +32,11 @@ class PulseConnection {
   bool WaitUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline);
   // Wakes every waiter (lock held).
   void Signal();
+  // Whether the server could answer now: false only when the socket the last ready connection
+  // went through takes no connection (the server is gone and not back yet). A few microseconds,
+  // with no connection made, so that a song going on without its server can ask often. Call with
+  // the lock held.
+  bool MayAnswer() const;
   // Disconnects and stops the main loop.
   void Close();
 
@@ -41,6 +47,8 @@ class PulseConnection {
   std::mutex making_;  // guards the making and the end of loop_
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
+  // The file-system socket of the last connection that became ready; empty when it was none.
+  std::string socket_path_;
   // Waiters sleep on their own condition rather than the main loop's, so that a wait can end at
   // a time of its own without a timer on the main loop. Counted under wake_mutex_.
   std::mutex wake_mutex_;

@@ -1,5 +1,5 @@
 // The silent clock that stands in for a failed sound server: it plays what the server took but
-// never played, and still lets the playback look for the server about every second, a resume at
+// never played, and still lets the playback look for the server every quarter second, a resume at
 // once, rather than only after all of it.
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ using Clock = AudioOutput::Clock;
 
 namespace {
 
-TEST(ClockOutput, AWriteReturnsWithinAboutASecondThoughSecondsTakenOverAreStillAhead) {
+TEST(ClockOutput, AWriteReturnsAfterAPieceThoughSecondsTakenOverAreStillAhead) {
   const PcmFormat format{44100, 2};
   const auto second = static_cast<size_t>(format.BytesPerSecond());
   std::vector<uint8_t> piece(second);
@@ -31,7 +31,7 @@ TEST(ClockOutput, AWriteReturnsWithinAboutASecondThoughSecondsTakenOverAreStillA
     });
     EXPECT_EQ(output->Write(piece.data(), piece.size(), listener), AudioOutput::Outcome::kDone);
     resume.join();
-    // A second of the clock, not the three seconds ahead of it (a busy machine may add a little).
+    // A piece of the clock, not the three seconds ahead of it (a busy machine may add a little).
     EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(2500)) << paused_first;
     // And all of it is still heard out before the end.
     started = Clock::now();
