@@ -1,6 +1,7 @@
 #include "app/event_bindings.h"
 
 #include "app/start_and_exit.h"
+#include "platform/audio/playback_service.h"
 #include "platform/desktop/media_controls.h"
 #include "playback/progress.h"
 #include "playback/track_commands.h"
@@ -27,6 +28,8 @@ void BindMainWindowEvents(toolkit::Window& window) {
   w.按钮_播放.Clicked = StartedByUser<PlayCommand>;
   w.滑块条1.PositionChanged = StartedByUser<SeekCommand>;
   w.滑块条1.LeftMousePressed = SliderPressHandler;
+  // The song that an end of song will play follows it without a gap.
+  AskFollowingSong(FollowingSong);
 
   // Media keys and the desktop's player controls press the same buttons.
   OfferMediaControls(window, {.play = ContinueCommand,

@@ -47,20 +47,31 @@ void InOrder() {
   }
 }
 
+// The item `index` when the list has one there, else -1.
+int Listed(int index) {
+  return index >= 0 && index < MainWindow().列表框1.ItemCount() ? index : -1;
+}
+
+// The item each end-of-song action plays from its beginning, or -1 for none.
+int RepeatedItem() { return Listed(MainWindow().列表框1.CurrentSelection()); }
+int LoopedItem() { return Listed(OnLastItem() ? 0 : MainWindow().列表框1.CurrentSelection() + 1); }
+int NextInOrder() { return OnLastItem() ? -1 : Listed(MainWindow().列表框1.CurrentSelection() + 1); }
+
 struct PlayMode {
   toolkit::RadioBox& (*radio)();
   const char* status;
   void (*end_of_song)();
+  int (*following)();  // the item end_of_song would play, or -1
 };
 
 // In the order the radios are tested: the first checked one decides.
 const std::array<PlayMode, 3> kModes{{
     {[]() -> toolkit::RadioBox& { return MainWindow().单选框_单曲循环播放; },
-     "当前播放模式为：单曲循环播放", RepeatOne},
+     "当前播放模式为：单曲循环播放", RepeatOne, RepeatedItem},
     {[]() -> toolkit::RadioBox& { return MainWindow().单选框_列表循环播放; },
-     "当前播放模式为：列表循环播放", LoopList},
+     "当前播放模式为：列表循环播放", LoopList, LoopedItem},
     {[]() -> toolkit::RadioBox& { return MainWindow().单选框_列表顺序播放; },
-     "当前播放模式为：列表顺序播放", InOrder},
+     "当前播放模式为：列表顺序播放", InOrder, NextInOrder},
 }};
 
 }  // namespace
@@ -75,6 +86,15 @@ void ProgressHandler(int value, int) {
     if (value == 100) mode.end_of_song();
     return;
   }
+}
+
+Text FollowingSong() {
+  for (const PlayMode& mode : kModes) {
+    if (!mode.radio().Checked()) continue;
+    int item = mode.following();
+    return item < 0 ? Text() : SongPath(item);
+  }
+  return Text();
 }
 
 void SliderPressHandler(int x, int, int) {

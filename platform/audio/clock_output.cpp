@@ -39,6 +39,23 @@ class ClockOutput : public AudioOutput {
     return WaitUntilHeard(lock, Seconds(0), written_, listener, std::nullopt);
   }
 
+  Outcome WaitUntil(const Listener& listener, const std::function<bool()>& done) override {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (stopped_) return Outcome::kStopped;
+      Advance();
+      auto told_again = listener(static_cast<uint64_t>(std::min(heard_, written_).count() *
+                                                       bytes_per_second_),
+                                 paused_);
+      if (done()) return Outcome::kDone;
+      const uint64_t wakes = wakes_;
+      if (told_again == Clock::time_point::max())
+        changed_.wait(lock, [&] { return wakes_ != wakes || stopped_; });
+      else
+        changed_.wait_until(lock, told_again, [&] { return wakes_ != wakes || stopped_; });
+    }
+  }
+
   size_t BatchBytes() const override {
     return static_cast<size_t>(kPiece.count() * bytes_per_second_);
   }
@@ -54,6 +71,12 @@ class ClockOutput : public AudioOutput {
   void Stop() override {
     std::lock_guard lock(mutex_);
     stopped_ = true;
+    changed_.notify_all();
+  }
+
+  void Wake() override {
+    std::lock_guard lock(mutex_);
+    ++wakes_;
     changed_.notify_all();
   }
 
@@ -96,7 +119,7 @@ class ClockOutput : public AudioOutput {
   Seconds written_, heard_{0};
   Clock::time_point last_ = Clock::now();
   bool paused_ = false, stopped_ = false;
-  uint64_t resumes_ = 0;
+  uint64_t resumes_ = 0, wakes_ = 0;
 };
 
 }  // namespace

@@ -1,41 +1,14 @@
 #include "platform/audio/internal/playback.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/audio/internal/decoder.h"
-#include "platform/audio/internal/mp3_scanner.h"
+#include "platform/audio/internal/song_decoding.h"
 
 namespace audio {
 namespace {
-
-// The song's file, read until the playback is asked to stop: from then on it gives no bytes, so
-// every loop over it, in the scanner as in decoding, ends at its next read.
-class FileSource : public ByteSource {
- public:
-  FileSource(int fd, const std::atomic<bool>& stop) : fd_(fd), stop_(stop) {
-    struct stat info {};
-    size_ = fstat(fd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
-  }
-  uint64_t Size() const override { return size_; }
-  size_t Read(uint64_t offset, uint8_t* into, size_t length) const override {
-    size_t done = 0;
-    while (done < length && !stop_) {
-      ssize_t n = pread(fd_, into + done, length - done, static_cast<off_t>(offset + done));
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    return done;
-  }
-
- private:
-  int fd_;
-  const std::atomic<bool>& stop_;
-  uint64_t size_;
-};
 
 // How far a playing song's place moves on with the clock past what the server last told.
 constexpr std::chrono::microseconds kMostMovedOn = std::chrono::seconds(2);
@@ -46,7 +19,6 @@ int64_t SteadyNanoseconds() {
       .count();
 }
 
-constexpr size_t kChunk = 16 * 1024;
 // While a song goes on silently, the server is looked for every kServerRetryEvery, so that the
 // song sounds again soon after the server is back. A look that finds its socket gone costs a few
 // microseconds; one that finds something listening makes a connection and a stream, each within
@@ -55,22 +27,26 @@ constexpr size_t kChunk = 16 * 1024;
 constexpr auto kServerRetryEvery = std::chrono::milliseconds(250);
 constexpr auto kServerFullTryEvery = std::chrono::seconds(2);
 constexpr auto kServerRetryLimit = std::chrono::milliseconds(100);
-// Past this much data without a frame the song is over: what follows (zeros of a sparse file,
-// junk, a tag) is no sound, and searching all of it for a frame would only burn time.
-constexpr uint64_t kMostBytesWithoutFrame = 1 << 20;
+
+// A song follows the one before without a gap only when its first frame can be written while this
+// much of the one before is still to be heard: later, the server may have run dry.
+constexpr std::chrono::milliseconds kLeastLeftToFollow{300};
+// How long the file of a following song may take to open; one that takes longer (a mount that
+// hangs) starts as any play does, once the window plays it.
+constexpr std::chrono::milliseconds kFollowingOpenWait{100};
 
 }  // namespace
 
 Playback::Playback(std::shared_ptr<SongOpening> opening, int start, std::function<void(int)> report,
-                   std::function<void()> unopened, std::function<void()> tags_read)
+                   std::function<void()> unopened, std::function<void()> tags_read,
+                   AskFollowing ask_following)
     : opening_(std::move(opening)),
       start_(std::clamp(start, 0, 100)),
       report_(std::move(report)),
       unopened_(std::move(unopened)),
       tags_read_(std::move(tags_read)),
-      reports_([this](int value) {
-        if (!stop_) report_(value);
-      }) {
+      ask_following_(std::move(ask_following)),
+      reports_([this](int value, uint64_t song) { Sent(value, song); }) {
   thread_ = std::thread([this] {
     Run();
     std::lock_guard lock(end_mutex_);
@@ -86,6 +62,8 @@ void Playback::Stop() {
   {
     std::lock_guard lock(mutex_);
     output = output_;
+    if (answer_ && answer_->second) answer_->second->Abandon();
+    changed_.notify_all();
   }
   if (output) output->Stop();
 }
@@ -99,14 +77,21 @@ Playback::~Playback() {
   Stop();
   thread_.join();
   output_.reset();  // the stream goes with it
-  if (fd_ >= 0) close(fd_);
+}
+
+int64_t Playback::Taken() const { return static_cast<int64_t>(taken_); }
+
+Playback::SongFacts* Playback::FactsOf(uint64_t number) {
+  for (SongFacts& facts : songs_)
+    if (facts.number == number) return &facts;
+  return nullptr;
 }
 
 void Playback::Pause() {
   // The place the clock has reached stays shown while paused.
   PositionMicroseconds();
   std::lock_guard lock(mutex_);
-  if (state_ != State::kPlaying) return;
+  if (state_ != State::kPlaying || ended_song_ == Taken()) return;
   state_ = State::kPaused;
   if (output_) output_->SetPaused(true);
 }
@@ -122,38 +107,26 @@ void Playback::Resume() {
 
 Playback::State Playback::CurrentState() {
   std::lock_guard lock(mutex_);
-  return state_;
+  // The song the window takes as playing is over, though another may sound after it.
+  return ended_song_ == Taken() ? State::kStopped : state_;
 }
 
 bool Playback::EndedSilent() {
   std::lock_guard lock(mutex_);
-  return state_ == State::kStopped && opened_ && !made_sound_ && !started_at_end_;
+  const SongFacts* facts = FactsOf(taken_);
+  return ended_song_ == Taken() && opened_ && facts && !facts->made_sound && !facts->started_at_end;
+}
+
+int64_t Playback::LengthMicroseconds() {
+  std::lock_guard lock(mutex_);
+  const SongFacts* facts = FactsOf(taken_);
+  return facts ? facts->length_us : 0;
 }
 
 std::optional<SongTags> Playback::Tags() {
   std::lock_guard lock(mutex_);
-  return tags_;
-}
-
-void Playback::ReadTags(const ByteSource& source) {
-  SongTags tags = ReadSongTags(source);
-  if (stop_) return;  // what was read may be cut short
-  {
-    std::lock_guard lock(mutex_);
-    tags_ = std::move(tags);
-  }
-  if (tags_read_) tags_read_();
-}
-
-void Playback::Fold(uint64_t bytes) {
-  if (format_.rate > 0) folded_us_ += static_cast<double>(bytes) * 1e6 / format_.BytesPerSecond();
-}
-
-void Playback::PublishPosition() {
-  double heard =
-      format_.rate > 0 ? static_cast<double>(heard_) * 1e6 / format_.BytesPerSecond() : 0;
-  position_us_ = static_cast<int64_t>(start_us_ + folded_us_ + heard);
-  position_told_at_ = SteadyNanoseconds();
+  const SongFacts* facts = FactsOf(taken_);
+  return facts ? facts->tags : std::nullopt;
 }
 
 int64_t Playback::PositionMicroseconds() {
@@ -162,13 +135,103 @@ int64_t Playback::PositionMicroseconds() {
   if (told_at != 0 && CurrentState() == State::kPlaying) {
     const int64_t since_us = (SteadyNanoseconds() - told_at) / 1000;
     place += std::clamp<int64_t>(since_us, 0, kMostMovedOn.count());
-    if (length_us_ > 0) place = std::min<int64_t>(place, length_us_);
+    if (int64_t length = LengthMicroseconds(); length > 0) place = std::min<int64_t>(place, length);
   }
   // What was shown is never taken back: the server's word may be a little behind the clock's.
   int64_t shown = position_shown_;
   while (place > shown && !position_shown_.compare_exchange_weak(shown, place)) {
   }
   return std::max(place, shown);
+}
+
+void Playback::Follow(uint64_t question, std::string key, std::shared_ptr<SongOpening> opening) {
+  std::lock_guard lock(mutex_);
+  if (question != question_ || answer_ || stop_) {
+    if (opening) opening->Abandon();
+    return;
+  }
+  answer_.emplace(std::move(key), std::move(opening));
+  changed_.notify_all();
+}
+
+bool Playback::Adopt(const std::string& key) {
+  std::shared_ptr<AudioOutput> output;
+  {
+    std::lock_guard lock(mutex_);
+    const SongFacts* next = FactsOf(taken_ + 1);
+    if (stop_ || ended_song_ != Taken() || !next || next->key != key) return false;
+    // Its place counts from its own start from now on.
+    position_us_ = static_cast<int64_t>(next->start_us);
+    position_shown_ = position_us_.load();
+    position_told_at_ = SteadyNanoseconds();
+    while (!songs_.empty() && songs_.front().number <= taken_) songs_.pop_front();
+    ++taken_;
+    state_ = State::kPlaying;
+    output = output_;
+    changed_.notify_all();
+  }
+  Release(taken_);
+  if (output) output->Wake();
+  return true;
+}
+
+void Playback::EndUntaken() {
+  {
+    std::lock_guard lock(mutex_);
+    if (ended_song_ != Taken() || !FactsOf(taken_ + 1)) return;
+  }
+  Stop();
+}
+
+void Playback::Release(uint64_t number) {
+  uint64_t released = released_;
+  while (number > released && !released_.compare_exchange_weak(released, number)) {
+  }
+}
+
+void Playback::Sent(int value, uint64_t song) {
+  if (stop_) return;
+  // Only the end of a song another follows on this output comes as a report held for its sound.
+  if (value == 100) ended_song_ = static_cast<int64_t>(song);
+  report_(value);
+}
+
+void Playback::ReadTags(SongDecoding& song) {
+  SongTags tags = ReadSongTags(song.Source());
+  if (stop_) return;  // what was read may be cut short
+  bool taken;
+  {
+    std::lock_guard lock(mutex_);
+    SongFacts* facts = FactsOf(song.Number());
+    if (!facts) return;
+    facts->tags = std::move(tags);
+    taken = facts->number == taken_;
+  }
+  // A song not taken yet is told of when it is.
+  if (taken && tags_read_) tags_read_();
+}
+
+void Playback::Fold(uint64_t bytes) {
+  if (format_.rate > 0) folded_us_ += static_cast<double>(bytes) * 1e6 / format_.BytesPerSecond();
+}
+
+double Playback::HeardTimeOf(uint64_t bytes) const {
+  return folded_us_ +
+         (format_.rate > 0 ? static_cast<double>(bytes) * 1e6 / format_.BytesPerSecond() : 0);
+}
+
+void Playback::PublishPosition() {
+  // The song the window has taken; its facts are the playback thread's own copy (this runs with
+  // the output's lock held, so mutex_ is not taken here).
+  const uint64_t taken = released_;
+  for (const Timeline& song : timeline_) {
+    if (song.number != taken) continue;
+    double place = song.start_us + std::max(0.0, HeardTimeOf(heard_) - song.begins_at_us);
+    position_us_ = static_cast<int64_t>(
+        song.length_us > 0 ? std::min(place, static_cast<double>(song.length_us)) : place);
+    position_told_at_ = SteadyNanoseconds();
+    return;
+  }
 }
 
 void Playback::SetOutput(std::unique_ptr<AudioOutput> output) {
@@ -222,10 +285,6 @@ bool Playback::Play(const uint8_t* samples, size_t bytes, PcmFormat format) {
                           [this](auto heard, bool paused) { return Heard(heard, paused); })) {
       case AudioOutput::Outcome::kDone:
         written_ += bytes;
-        if (!made_sound_) {
-          std::lock_guard lock(mutex_);
-          made_sound_ = true;
-        }
         return true;
       case AudioOutput::Outcome::kStopped:
         return false;
@@ -240,6 +299,7 @@ bool Playback::Play(const uint8_t* samples, size_t bytes, PcmFormat format) {
 
 AudioOutput::Clock::time_point Playback::Heard(std::optional<uint64_t> heard, bool paused) {
   if (heard) heard_ = std::max(heard_, *heard);
+  reports_.Release(released_);
   PublishPosition();
   // Early by up to one piece of the output: the report goes with the write before its sound.
   // output_ is read without the lock: only this thread changes it, and the output calls here
@@ -263,6 +323,7 @@ void Playback::UseClock() {
 bool Playback::Finish() {
   // All of it was heard: no report waits any more, and nothing is left to carry.
   auto all_heard = [this] {
+    reports_.Release(released_);
     reports_.SendAll();
     Fold(written_);
     written_ = heard_ = 0;
@@ -289,90 +350,172 @@ bool Playback::Finish() {
   }
 }
 
+bool Playback::WaitTaken(uint64_t number) {
+  auto taken = [&] { return released_ >= number || stop_; };
+  while (!taken()) {
+    std::shared_ptr<AudioOutput> output;
+    {
+      std::lock_guard lock(mutex_);
+      output = output_;
+    }
+    if (!output) break;
+    switch (output->WaitUntil([this](auto heard, bool paused) { return Heard(heard, paused); },
+                              taken)) {
+      case AudioOutput::Outcome::kDone:
+        break;
+      case AudioOutput::Outcome::kStopped:
+        return false;
+      case AudioOutput::Outcome::kFailed:
+        UseClock();
+        break;
+    }
+  }
+  return !stop_;
+}
+
+std::optional<std::pair<std::string, std::shared_ptr<SongOpening>>> Playback::Answer(
+    std::chrono::steady_clock::duration limit) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, limit, [this] { return answer_.has_value() || stop_.load(); });
+  if (stop_) return std::nullopt;
+  return std::exchange(answer_, std::nullopt);
+}
+
+std::unique_ptr<SongDecoding> Playback::FollowingSong(const SongDecoding& song) {
+  if (!ask_following_ || format_.rate <= 0) return nullptr;
+  // What is still to be heard of this song: the time the next one has to be ready in.
+  auto left = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(static_cast<double>(written_ - std::min(heard_, written_)) /
+                                    format_.BytesPerSecond()));
+  if (left < kLeastLeftToFollow) return nullptr;
+  const auto deadline = std::chrono::steady_clock::now() + left - kLeastLeftToFollow;
+  uint64_t question;
+  {
+    std::lock_guard lock(mutex_);
+    question = ++question_;
+    answer_.reset();
+  }
+  ask_following_(question);
+  auto answer = Answer(left - kLeastLeftToFollow);
+  if (!answer || !answer->second) return nullptr;
+  auto& [key, opening] = *answer;
+  auto wait = std::min<std::chrono::steady_clock::duration>(
+      kFollowingOpenWait, std::max(deadline - std::chrono::steady_clock::now(),
+                                   std::chrono::steady_clock::duration::zero()));
+  if (opening->OpenedWithin(std::chrono::duration_cast<std::chrono::milliseconds>(wait)) != true) {
+    opening->Abandon();
+    return nullptr;
+  }
+  auto next = std::make_unique<SongDecoding>(opening->Take(), 0, stop_, song.Number() + 1);
+  // It goes on this output only as the very same sound format, and only with a frame to give.
+  std::optional<PcmFormat> format = next->Prime();
+  if (stop_ || !format || !(*format == format_) ||
+      std::chrono::steady_clock::now() > deadline + kLeastLeftToFollow / 2)
+    return nullptr;
+  const double begins_at = HeardTimeOf(written_);
+  while (!timeline_.empty() && timeline_.front().number < released_) timeline_.pop_front();
+  timeline_.push_back({next->Number(), begins_at, 0, next->LengthMicroseconds()});
+  {
+    std::lock_guard lock(mutex_);
+    songs_.push_back({.number = next->Number(),
+                      .key = key,
+                      .begins_at_us = begins_at,
+                      .length_us = next->LengthMicroseconds(),
+                      .made_sound = true});
+  }
+  // This song's end, exactly where the next one's first sample lies.
+  reports_.Add(written_, 100, song.Number(), true);
+  return next;
+}
+
+bool Playback::PlaySong(SongDecoding& song) {
+  // Decoded sound is written in the pieces the output asks for; the first frame of a playback
+  // goes out alone, so that the sound starts at once.
+  std::vector<uint8_t> batch;
+  PcmFormat batch_format;
+  // The tags are read once the song's first full piece is written: the server then holds about a
+  // second of it, enough to cover a slow read.
+  int pieces = 0;
+  auto write_batch = [&] {
+    bool written = batch.empty() || Play(batch.data(), batch.size(), batch_format);
+    if (written && !batch.empty()) {
+      if (++pieces == 2) ReadTags(song);
+      if (song.Number() == 0 && pieces == 1) {
+        std::lock_guard lock(mutex_);
+        songs_.front().made_sound = true;
+      }
+    }
+    batch.clear();
+    want_ = output_ ? std::max<size_t>(1, output_->BatchBytes())
+                    : 1;  // only this thread changes output_
+    return written;
+  };
+  int last = -1;
+  for (;;) {
+    int value = song.Percent();
+    // Due once the frame about to be decoded is heard.
+    if (value != last) reports_.Add(written_ + batch.size(), value, song.Number());
+    last = value;
+    const uint8_t* samples = nullptr;
+    size_t bytes = 0;
+    PcmFormat format;
+    if (!song.NextFrame(&samples, &bytes, &format) || stop_) break;
+    if (!(format == batch_format) && !write_batch()) return false;
+    batch_format = format;
+    batch.insert(batch.end(), samples, samples + bytes);
+    // No more than the output asks for at a time, so that one piece is one write.
+    if (batch.size() + bytes > want_ && !write_batch()) return false;
+  }
+  if (!write_batch()) return false;
+  if (pieces < 2) ReadTags(song);  // a song of one piece, or none
+  return !stop_;
+}
+
 void Playback::Run() {
-  fd_ = opening_->Take();
-  if (fd_ < 0) {
+  int fd = opening_->Take();
+  if (fd < 0) {
     {
       std::lock_guard lock(mutex_);
       if (stop_) return;
       state_ = State::kStopped;
       opened_ = false;
+      ended_song_ = 0;
     }
     unopened_();
     return;
   }
-  FileSource source(fd_, stop_);
-  auto layout = ScanStream(source);
-  if (layout) {
-    StartPoint start = StartAt(source, *layout, start_);
-    uint64_t counted = start.frames_counted, offset = start.offset;
-    length_us_ = layout->MicrosecondsOf(layout->total_frames);
-    start_us_ = static_cast<double>(layout->MicrosecondsOf(counted));
-    position_us_ = static_cast<int64_t>(start_us_);
-    position_shown_ = position_us_.load();
-    if (offset >= layout->audio_end) {
-      std::lock_guard lock(mutex_);
-      started_at_end_ = true;
-    }
-    Decoder decoder(offset == layout->first_frame);
-    std::vector<uint8_t> chunk(kChunk);
-    // Decoded sound is written in the pieces the output asks for; the first frame goes out alone,
-    // so that the sound starts at once.
-    std::vector<uint8_t> batch;
-    PcmFormat batch_format;
-    size_t want = 1;
-    // The tags are read once the first full piece is written: the server then holds about a
-    // second of sound, enough to cover a slow read.
-    int pieces = 0;
-    auto write_batch = [&] {
-      bool written = batch.empty() || Play(batch.data(), batch.size(), batch_format);
-      if (written && !batch.empty() && ++pieces == 2) ReadTags(source);
-      batch.clear();
-      want = output_ ? std::max<size_t>(1, output_->BatchBytes())
-                     : 1;  // only this thread changes output_
-      return written;
-    };
-    int last = -1;
-    for (;;) {
-      int value = static_cast<int>(std::min<uint64_t>(99, counted * 100 / layout->total_frames));
-      // Due once the frame about to be decoded is heard.
-      if (value != last) reports_.Add(written_ + batch.size(), value);
-      last = value;
-      const uint8_t* samples = nullptr;
-      size_t bytes = 0;
-      bool more = true;
-      uint64_t without_frame = 0;
-      while (decoder.NextFrame(&samples, &bytes) == Decoder::Result::kNeedMore) {
-        size_t n = offset < layout->audio_end
-                       ? source.Read(offset, chunk.data(),
-                                     std::min<uint64_t>(kChunk, layout->audio_end - offset))
-                       : 0;
-        if (n == 0 || without_frame >= kMostBytesWithoutFrame) {
-          more = false;
-          break;
-        }
-        offset += n;
-        without_frame += n;
-        decoder.Feed(chunk.data(), n);
-      }
-      if (!more || stop_) break;
-      ++counted;
-      if (!(decoder.Format() == batch_format) && !write_batch()) return;
-      batch_format = decoder.Format();
-      batch.insert(batch.end(), samples, samples + bytes);
-      // No more than the output asks for at a time, so that one piece is one write.
-      if (batch.size() + bytes > want && !write_batch()) return;
-    }
-    if (!write_batch()) return;
-    if (pieces < 2) ReadTags(source);  // a song of one piece, or none
-    if (stop_ || !Finish()) return;
-  }
-  // The song is over and heard out; a file without MPEG audio gets here at once.
+  auto song = std::make_unique<SongDecoding>(fd, start_, stop_, 0);
+  timeline_.push_back({0, 0, song->StartMicroseconds(), song->LengthMicroseconds()});
   {
     std::lock_guard lock(mutex_);
+    songs_.push_back({.start_us = song->StartMicroseconds(),
+                      .length_us = song->LengthMicroseconds(),
+                      .started_at_end = song->StartedAtEnd()});
+  }
+  position_us_ = static_cast<int64_t>(song->StartMicroseconds());
+  position_shown_ = position_us_.load();
+  // Each song plays to the end of its audio; the next one, if any, follows on the same output.
+  while (song->HasAudio()) {
+    // Which song follows is asked of the window once it has taken this one as playing: it answers
+    // from its selection.
+    if (!PlaySong(*song) || !WaitTaken(song->Number())) return;
+    std::unique_ptr<SongDecoding> next = FollowingSong(*song);
+    if (!next) break;
+    song = std::move(next);
+  }
+  if (stop_ || !Finish()) return;
+  // The song is over and heard out; a file without MPEG audio gets here at once. Its end is told
+  // once the window has taken it: a song that followed another waits for that song's end to be
+  // handled.
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return stop_ || taken_ == song->Number(); });
     if (stop_) return;
     state_ = State::kStopped;
+    ended_song_ = Taken();
   }
+  reports_.Release(song->Number());
+  reports_.SendAll();
   report_(100);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/audio/playback_service.h"
 
+#include <QCoreApplication>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -18,6 +19,44 @@ namespace {
 std::unique_ptr<audio::Playback>& Current() {
   static auto* current = new std::unique_ptr<audio::Playback>;
   return *current;
+}
+// The number of the current playback among all playbacks started, and the label it reports to.
+uint64_t& CurrentNumber() {
+  static uint64_t number = 0;
+  return number;
+}
+toolkit::Label*& CurrentLabel() {
+  static toolkit::Label* label = nullptr;
+  return label;
+}
+
+// The program's answer to which song follows; set once before the first play.
+Text (*&Following())() {
+  static Text (*following)() = nullptr;
+  return following;
+}
+
+// Runs `step` on the user-interface thread, after everything posted there before it: the reports
+// sent so far among them.
+template <typename Step>
+void OnUserInterfaceThread(Step step) {
+  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(step), Qt::QueuedConnection);
+}
+
+// The current playback, if it is still playback `number`.
+audio::Playback* Playing(uint64_t number) {
+  return Current() && CurrentNumber() == number ? Current().get() : nullptr;
+}
+
+// Asked by playback `number` which song follows the one ending: the program's answer, with the
+// song's file already opening.
+void AnswerFollowing(uint64_t number, uint64_t question) {
+  audio::Playback* playback = Playing(number);
+  if (!playback || !Following()) return;
+  Text path = Following()();
+  auto opening =
+      path.empty() ? nullptr : audio::SongOpening::Start(QByteArray::fromStdString(NativePath(path)));
+  playback->Follow(question, path, std::move(opening));
 }
 
 // Set once before any playback exists and kept to the end, so playback threads read it without
@@ -85,6 +124,17 @@ void PlayFile(std::string_view path, int start, toolkit::Label& feedback) {
     return true;
   }();
   (void)registered;
+  // The song that already sounds after the one that ended: it goes on as it is.
+  if (start == 0 && Current() && CurrentLabel() == &feedback &&
+      Current()->Adopt(std::string(path))) {
+    ++Started();
+    if (path != LastPath()) {
+      ++FileStarts();
+      LastPath() = path;
+    }
+    StatusMayHaveChanged();
+    return;
+  }
   EndCurrent();
   // A path that cannot be opened leaves the service stopped: no sound, no report.
   auto opening = path.empty()
@@ -97,18 +147,31 @@ void PlayFile(std::string_view path, int start, toolkit::Label& feedback) {
       ++FileStarts();
       LastPath() = path;
     }
+    const uint64_t number = ++CurrentNumber();
+    CurrentLabel() = label;
     Current() = std::make_unique<audio::Playback>(
         opening, start,
-        [label, first = true](int value) mutable {
+        [label, number, first = true](int value) mutable {
           label->PostFeedback(value, 0);
+          // Once the program has handled the end, a song that sounds after it and that the
+          // program did not play is ended.
+          if (value == 100) OnUserInterfaceThread([number] {
+              if (audio::Playback* playback = Playing(number)) playback->EndUntaken();
+            });
           // The song's length and place are known from its first report; at 100 it is over.
           if (first || value == 100) StatusMayHaveChanged();
           first = false;
         },
-        StatusMayHaveChanged, StatusMayHaveChanged);
+        StatusMayHaveChanged, StatusMayHaveChanged,
+        Following() ? audio::Playback::AskFollowing([number](uint64_t question) {
+          OnUserInterfaceThread([number, question] { AnswerFollowing(number, question); });
+        })
+                    : audio::Playback::AskFollowing());
   }
   StatusMayHaveChanged();
 }
+
+void AskFollowingSong(Text (*following)()) { Following() = following; }
 
 void PausePlayback() {
   if (Current()) Current()->Pause();

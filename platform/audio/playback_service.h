@@ -12,6 +12,8 @@
 
 #include <string_view>
 
+#include "platform/text.h"
+
 namespace toolkit {
 class Label;
 }
@@ -24,6 +26,14 @@ void PlayFile(std::string_view path, int start, toolkit::Label& feedback);
 inline void PlayFile(std::string_view path, toolkit::Label& feedback) {
   PlayFile(path, 0, feedback);
 }
+
+// `following` tells, as a song's sound is about to end, the path of the song that its end will
+// play from its beginning (the program's path form), or the empty text when it plays none. That
+// song's sound then follows the last sample of the one before without a gap; when the end of the
+// song comes and the program plays that very song, it goes on as it is, and whatever else the
+// program does is done as always. Called on the user-interface thread, a second or two before the
+// end of each song; set once, before the first play.
+void AskFollowingSong(Text (*following)());
 
 // Playing -> paused (the sound stops where it is); anything else is left alone.
 void PausePlayback();

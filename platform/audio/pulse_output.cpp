@@ -152,6 +152,17 @@ class PulseOutput : public AudioOutput {
     return outcome;
   }
 
+  Outcome WaitUntil(const Listener& listener, const std::function<bool()>& done) override {
+    PulseLock lock;
+    for (;;) {
+      if (stopped_) return Outcome::kStopped;
+      if (pa_stream_get_state(stream_) != PA_STREAM_READY) return Outcome::kFailed;
+      Clock::time_point again = Tell(listener);
+      if (done()) return Outcome::kDone;
+      WaitForChange(again, [] { return false; });
+    }
+  }
+
   size_t BatchBytes() const override { return batch_; }
 
   void SetPaused(bool paused) override {
@@ -162,6 +173,12 @@ class PulseOutput : public AudioOutput {
         pa_operation_unref(op);
       AskWhereHeard(stream_);
     }
+    ++changes_;
+    PulseConnection::Instance().Signal();
+  }
+
+  void Wake() override {
+    PulseLock lock;
     ++changes_;
     PulseConnection::Instance().Signal();
   }

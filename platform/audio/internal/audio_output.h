@@ -29,10 +29,16 @@ class AudioOutput {
   virtual Outcome Write(const uint8_t* bytes, size_t length, const Listener& listener) = 0;
   // Blocks until what was written has been heard; while paused it waits.
   virtual Outcome Drain(const Listener& listener) = 0;
+  // Blocks, telling the listener as Write does, until `done` holds (looked at again after each
+  // tell and each Wake), Stop() is called, or the output fails.
+  virtual Outcome WaitUntil(const Listener& listener, const std::function<bool()>& done) = 0;
   // How much sound is worth decoding and writing at once: the piece the output asks for.
   virtual size_t BatchBytes() const = 0;
   virtual void SetPaused(bool paused) = 0;
   virtual void Stop() = 0;
+  // A Write or Drain that waits tells its listener again at once: what the listener answers has
+  // changed. From any thread.
+  virtual void Wake() = 0;
 };
 
 // A stream on the sound server, or nothing when the server cannot be reached, or the stream

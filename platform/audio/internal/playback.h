@@ -1,14 +1,21 @@
-// One playback of one file on a thread of its own: scan, decode, play, report. Reports go
-// through `report` from that thread; it never calls into the program.
+// One playback on a thread of its own: scan, decode, play, report. It starts with one file and
+// may go on, on the same output and without a sample of silence, with the songs that follow it:
+// once a song's sound has all been decoded, the playback asks which song its end will play; that
+// song's first frames go to the output right after the last ones of the song before. When the
+// window, at the end of the song, plays the very song that follows, the playback takes it as its
+// own (Adopt), and nothing starts again; anything else ends the playback, as a play always did.
+// Reports go through `report` from the playback thread; it never calls into the program.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/audio/internal/audio_output.h"
@@ -18,15 +25,22 @@
 
 namespace audio {
 
+class SongDecoding;
+
 class Playback {
  public:
   enum class State { kPlaying, kPaused, kStopped };
+  // Asked on the playback thread, with the question's number, which song follows the one whose
+  // sound is ending; the answer comes through Follow, from any thread, or never.
+  using AskFollowing = std::function<void(uint64_t question)>;
   // Plays the file `opening` opens, from `start` percent (0 to 100), as soon as it is open. A file
   // that cannot be opened plays nothing and sends no report: `unopened` is called instead.
   // `tags_read` is called from the playback thread once the song's tags are read: after the first
-  // second of its sound has been written, so that the first sound never waits on them.
+  // second of its sound has been written, so that the first sound never waits on them. Without
+  // `ask_following`, every song ends its playback.
   Playback(std::shared_ptr<SongOpening> opening, int start, std::function<void(int)> report,
-           std::function<void()> unopened, std::function<void()> tags_read = {});
+           std::function<void()> unopened, std::function<void()> tags_read = {},
+           AskFollowing ask_following = {});
   // Asks the playback to end: its sound stops, a file still opening is no longer waited for, no
   // report comes any more, and its thread ends at its next step (or once a stuck read returns).
   void Stop();
@@ -48,13 +62,50 @@ class Playback {
   // file has been scanned. Readable from any thread. The server tells what has been heard about
   // once a second; in between, a playing song's place moves on with the clock (by a second at
   // most, and never back).
-  int64_t LengthMicroseconds() const { return length_us_; }
+  int64_t LengthMicroseconds();
   int64_t PositionMicroseconds();
   // The song's tags; nothing until they have been read. Readable from any thread.
   std::optional<SongTags> Tags();
 
+  // The answer to question `question`: the song that follows (`key` names it for Adopt, `opening`
+  // opens its file), or nothing (no `opening`) when none does.
+  void Follow(uint64_t question, std::string key, std::shared_ptr<SongOpening> opening);
+  // The song over, the window plays `key` from its beginning: when that is the song already
+  // sounding after it, it becomes the playback's song (playing), and true. User-interface thread.
+  bool Adopt(const std::string& key);
+  // The window has handled the end of a song: a song sounding after it that it did not take is
+  // ended (its sound stops). User-interface thread.
+  void EndUntaken();
+
  private:
+  // What the window sees of one song of the playback. Under mutex_.
+  struct SongFacts {
+    uint64_t number = 0;          // from 0, in the order the songs sound
+    std::string key;              // what Adopt names it by; the first song has none
+    double begins_at_us = 0;      // on the playback's heard time, where its first sample sounds
+    double start_us = 0;          // the place in the song of that sample
+    int64_t length_us = 0;
+    std::optional<SongTags> tags;
+    bool made_sound = false;      // some decoded sound was written
+    bool started_at_end = false;  // nothing was left to play
+  };
+
   void Run();
+  // Plays `song` to the end of its audio (or until the playback ends); false: ended.
+  bool PlaySong(SongDecoding& song);
+  // The song that goes on after `song`, its first frame decoded, or nothing.
+  std::unique_ptr<SongDecoding> FollowingSong(const SongDecoding& song);
+  // Waits, the reports going on, until the window has taken song `number` as playing. false: the
+  // playback was ended.
+  bool WaitTaken(uint64_t number);
+  // Waits for the answer to a question asked, no longer than `limit`.
+  std::optional<std::pair<std::string, std::shared_ptr<SongOpening>>> Answer(
+      std::chrono::steady_clock::duration limit);
+  // The song `number` has been taken by the window: its reports go.
+  void Release(uint64_t number);
+  // Called as each report is sent: at a song's end, the next song's facts become the playback's
+  // once it is taken.
+  void Sent(int value, uint64_t song);
   // Writes decoded sound to the current output, falling back to the silent clock for the rest
   // of the song if the server fails. false: the playback was ended. The write blocks without
   // mutex_ held, on a copy of output_ taken under it, so that Pause and Stop reach the output
@@ -74,22 +125,38 @@ class Playback {
   void SetOutput(std::unique_ptr<AudioOutput> output);
   // The same, keeping the reports and byte counts (the song goes on, on another output).
   void Swap(std::unique_ptr<AudioOutput> output);
-  // The song's time moved on by `bytes` of the current format that no output counts any more
+  // The playback's time moved on by `bytes` of the current format that no output counts any more
   // (heard, or skipped when the server came back).
   void Fold(uint64_t bytes);
+  // The heard time of `bytes` written to the current output, in microseconds from the start.
+  double HeardTimeOf(uint64_t bytes) const;
   void PublishPosition();
-  // Once per playback, on its thread: the tags are read and told of.
-  void ReadTags(const ByteSource& source);
+  // Once per song, on the playback thread: its tags are read and told of.
+  void ReadTags(SongDecoding& song);
+  // taken_, to compare with ended_song_; mutex_ held.
+  int64_t Taken() const;
+  // The facts of song `number`; mutex_ held.
+  SongFacts* FactsOf(uint64_t number);
+
+  // Where each song lies on the playback's heard time, for the place shown: the playback thread's
+  // own copy of the facts (it is read while the output's lock is held, when mutex_ may not be
+  // taken).
+  struct Timeline {
+    uint64_t number;
+    double begins_at_us, start_us;
+    int64_t length_us;
+  };
 
   const std::shared_ptr<SongOpening> opening_;
-  int fd_ = -1;  // the playback thread's once it has taken the open file
   const int start_;
   const std::function<void(int)> report_;
   const std::function<void()> unopened_;
   const std::function<void()> tags_read_;
+  const AskFollowing ask_following_;
   // Read without the lock by every loop of the playback thread, so that an end is seen at once.
   std::atomic<bool> stop_ = false;
-  std::mutex mutex_;  // guards state_, output_, opened_, made_sound_, started_at_end_ and tags_
+  std::mutex mutex_;  // guards state_, output_, opened_, songs_, taken_ and the answer
+  std::condition_variable changed_;  // an answer, a song taken, a stop
   State state_ = State::kPlaying;
   std::shared_ptr<AudioOutput> output_;
   PcmFormat format_;
@@ -99,15 +166,23 @@ class Playback {
   HeardReports reports_;
   uint64_t written_ = 0, heard_ = 0;
   bool on_clock_ = false;
-  double start_us_ = 0, folded_us_ = 0;  // where the playback began, and the time folded since
-  std::atomic<int64_t> length_us_ = 0, position_us_ = 0;
+  double folded_us_ = 0;  // the playback's heard time folded from outputs before the current one
+  std::atomic<int64_t> position_us_ = 0;
   // When position_us_ was last told (steady clock, ns; 0: not yet), and the most told since.
   std::atomic<int64_t> position_told_at_ = 0, position_shown_ = 0;
   std::chrono::steady_clock::time_point next_server_try_, next_full_server_try_;
-  bool opened_ = true;           // false: the file could not be opened
-  bool made_sound_ = false;      // some decoded sound was written
-  bool started_at_end_ = false;  // nothing was left to play
-  std::optional<SongTags> tags_;
+  size_t want_ = 1;  // bytes of sound to write at once: the first frame of a playback alone
+  std::deque<Timeline> timeline_;
+  bool opened_ = true;  // false: the file could not be opened
+  // The songs from the one the window takes as playing (front) to the last one decoded.
+  std::deque<SongFacts> songs_;
+  uint64_t taken_ = 0;  // the song the window takes as playing
+  // The last song whose end has been heard (-1: none yet); set by the playback thread as the end
+  // is told, also while the output's lock is held.
+  std::atomic<int64_t> ended_song_ = -1;
+  std::atomic<uint64_t> released_ = 0;  // taken_, for the playback thread's reports
+  uint64_t question_ = 0;  // the question asked last
+  std::optional<std::pair<std::string, std::shared_ptr<SongOpening>>> answer_;
   std::mutex end_mutex_;
   std::condition_variable end_;
   bool ended_ = false;  // under end_mutex_

@@ -1,0 +1,62 @@
+// One song's file being decoded, from a start percentage to the end of its audio: its layout,
+// where decoding has reached, how many frames count as played (for the reports), and the decoder.
+// The file is read through pread until the playback asks to stop. Playback thread only.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/audio/internal/decoder.h"
+#include "platform/audio/internal/mp3_scanner.h"
+
+namespace audio {
+
+class SongDecoding {
+ public:
+  // The song in the open file `fd`, which it owns from now on; `stop` ends every read at once.
+  // `number`: its place among the songs of one playback, from 0.
+  SongDecoding(int fd, int start, const std::atomic<bool>& stop, uint64_t number);
+  ~SongDecoding();
+  SongDecoding(const SongDecoding&) = delete;
+  SongDecoding& operator=(const SongDecoding&) = delete;
+
+  uint64_t Number() const { return number_; }
+  // The file holds MPEG audio.
+  bool HasAudio() const { return layout_.has_value(); }
+  // Nothing was left to play: the start lay at the end of the audio.
+  bool StartedAtEnd() const;
+  const ByteSource& Source() const;
+  // The song's length, and the place of its first frame decoded, in microseconds.
+  int64_t LengthMicroseconds() const;
+  double StartMicroseconds() const;
+  // The percentage the frames counted so far reach, 0 to 99.
+  int Percent() const;
+
+  // Decodes the next frame of the audio: its samples (valid until the next call) and their
+  // format; false at the end of the audio, a stop, or past a stretch without any frame.
+  bool NextFrame(const uint8_t** samples, size_t* bytes, PcmFormat* format);
+  // Decodes the first frame now, to be given by the next NextFrame; its format, or nothing when
+  // there is none.
+  std::optional<PcmFormat> Prime();
+
+ private:
+  class FileSource;
+  int fd_;
+  uint64_t number_;
+  std::unique_ptr<FileSource> source_;
+  std::optional<StreamLayout> layout_;
+  uint64_t offset_ = 0;   // where the next read of the file begins
+  uint64_t counted_ = 0;  // frames that count as played
+  double start_us_ = 0;
+  std::unique_ptr<Decoder> decoder_;
+  std::vector<uint8_t> chunk_;  // what is read of the file at a time
+  // A frame decoded by Prime, not yet given out.
+  const uint8_t* primed_samples_ = nullptr;
+  size_t primed_bytes_ = 0;
+  bool primed_ = false;
+};
+
+}  // namespace audio
