@@ -2,7 +2,10 @@
 // values, and events for the user's changes only.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QListView>
 #include <QPainter>
@@ -12,7 +15,10 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <functional>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "platform/toolkit/internal/control_access.h"
@@ -260,6 +266,30 @@ TEST_F(Controls, SliderDragNotifiesAtEveryStepAndAgainAtTheRelease) {
   EXPECT_GT(seen.front(), 20);
   EXPECT_EQ(seen[3], seen[4]);  // the release repeats the last place
   EXPECT_EQ(seen.back(), sliderWidget()->value());
+}
+
+// A move of the thumb made for the user (a seek from the desktop) is one user change: one
+// PositionChanged, the thumb stored, also where the thumb already stands and during a drag.
+TEST_F(Controls, AThumbMovedForTheUserNotifiesOnce) {
+  std::vector<int> seen;
+  slider().PositionChanged = [&] { seen.push_back(slider().Position()); };
+  struct Case {
+    int to, stored;
+  } cases[] = {{60, 60}, {60, 60}, {1, 1}, {0, 1}, {250, 100}, {30, 30}};
+  for (const Case& c : cases) {
+    seen.clear();
+    MoveThumbAsUser(slider(), c.to);
+    EXPECT_EQ(seen, std::vector<int>{c.stored}) << "to " << c.to;
+    EXPECT_EQ(sliderWidget()->value(), c.stored) << "to " << c.to;
+  }
+  // During a drag: once for the move, and the release once more, where the thumb then is.
+  QPoint handle = handleCentre();
+  QTest::mousePress(sliderWidget(), Qt::LeftButton, {}, handle);
+  seen.clear();
+  MoveThumbAsUser(slider(), 70);
+  EXPECT_EQ(seen, std::vector<int>{70});
+  QTest::mouseRelease(sliderWidget(), Qt::LeftButton, {}, handle);
+  EXPECT_EQ(seen, (std::vector<int>{70, 70}));
 }
 
 TEST_F(Controls, LeftMousePressedComesBeforeTheControlReacts) {
