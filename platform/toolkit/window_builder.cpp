@@ -145,6 +145,11 @@ std::unique_ptr<Window> BuildWindow(const WindowTemplate& description) {
     }
     AddComponent(*window, std::move(component));
   }
+  // The window describes no context menu, so none of its widgets offers Qt's own: a scroll bar's,
+  // the volume bar's and the playlist's, would move it in one click ("Right edge" silences).
+  top->setContextMenuPolicy(Qt::PreventContextMenu);
+  for (QWidget* widget : top->findChildren<QWidget*>())
+    widget->setContextMenuPolicy(Qt::PreventContextMenu);
   return window;
 }
 

@@ -390,6 +390,59 @@ TEST_F(Controls, NoEventIsDeliveredWhileSuppressed) {
   EXPECT_EQ(reports, 0);
 }
 
+// The window describes no context menu: a right click on any part of any control (a long
+// playlist's scroll bar included), with or without Shift, and the menu key on any control that
+// takes the focus open none. Qt's own menu of a scroll bar would set the volume in one click.
+TEST_F(Controls, NoControlOffersAContextMenu) {
+  for (int i = 0; i < 40; ++i) list().AddItem("s" + std::to_string(i) + ".mp3");
+  QWidget* top = toolkit::WidgetOf(*window);
+  QStringList menus;  // each menu that opened, by its items; closed at once
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      QStringList items;
+      for (QAction* action : popup->actions()) items << action->text();
+      menus << items.join('|');
+      popup->close();
+    }
+  });
+  closer.start(10);
+  // A point of the window where the pointer is over `part`.
+  auto over = [&](QWidget* part) -> std::optional<QPoint> {
+    for (int y = 0; y < part->height(); ++y)
+      for (int x = 0; x < part->width(); x += 2) {
+        QPoint at = part->mapTo(top, QPoint(x, y));
+        QWidget* hit = top->childAt(at);
+        if (hit == part || part->isAncestorOf(hit)) return at;
+      }
+    return std::nullopt;
+  };
+  std::set<QString> controls;  // those right-clicked
+  for (QWidget* part : top->findChildren<QWidget*>()) {
+    std::optional<QPoint> at = part->isVisible() ? over(part) : std::nullopt;
+    if (!at) continue;
+    QWidget* control = part;
+    while (control->parentWidget() != top) control = control->parentWidget();
+    controls.insert(control->objectName());
+    std::string where =
+        control->objectName().toStdString() + " (" + part->metaObject()->className() + ")";
+    for (Qt::KeyboardModifiers keys :
+         {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)})
+      QTest::mouseClick(top->windowHandle(), Qt::RightButton, keys, *at);
+    if (part->focusPolicy() & Qt::TabFocus) {
+      part->setFocus();
+      QPoint centre = part->rect().center();
+      QContextMenuEvent key(QContextMenuEvent::Keyboard, centre, part->mapToGlobal(centre));
+      QApplication::sendEvent(part, &key);
+    }
+    QApplication::processEvents();
+    EXPECT_TRUE(menus.isEmpty()) << where << ": " << menus.join("; ").toStdString();
+    menus.clear();
+  }
+  EXPECT_EQ(controls.size(), 20u);  // every control with a surface but the hidden play button
+  EXPECT_EQ(window->Get<HScrollBar>("横向滚动条1").Position(), 1);
+}
+
 TEST_F(Controls, TransLabelDrawsOnlyItsTextWithTheMnemonicRule) {
   auto& song = window->Get<TransLabel>("透明标签_歌曲名");
   QWidget* widget = WidgetOf(*window, "透明标签_歌曲名");
