@@ -357,6 +357,56 @@ TEST_F(Controls, RadiosFormOneGroupAndTheCheckedOneStaysChecked) {
   EXPECT_FALSE(in_order.Checked());
 }
 
+// Screen readers hear the mode radios as radio buttons in one group of the window, each checked
+// as it is; a reader's press checks one as a click does, and leaves the checked one checked.
+TEST_F(Controls, ScreenReadersHearTheModeRadiosAsOneGroup) {
+  const char* names[] = {"单选框_列表顺序播放", "单选框_列表循环播放", "单选框_单曲循环播放"};
+  auto heard = [&](const char* name) {
+    return QAccessible::queryAccessibleInterface(WidgetOf(*window, name));
+  };
+  auto states = [&] {
+    std::string shown;
+    for (const char* name : names) {
+      QAccessible::State state = heard(name)->state();
+      shown += state.checkable ? (state.checked ? "x" : "o") : "-";
+      EXPECT_EQ(bool(state.checked), window->Get<RadioBox>(name).Checked()) << name;
+    }
+    return shown;
+  };
+  QAccessibleInterface* top = QAccessible::queryAccessibleInterface(toolkit::WidgetOf(*window));
+  QAccessibleInterface* group = heard(names[0])->parent();
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->role(), QAccessible::Grouping);
+  EXPECT_EQ(group->text(QAccessible::Name).toStdString(), "播放模式");
+  EXPECT_EQ(group->parent(), top);
+  ASSERT_GE(top->indexOfChild(group), 0);
+  EXPECT_EQ(top->child(top->indexOfChild(group)), group);
+  EXPECT_EQ(group->childCount(), 3);
+  for (const char* name : names) {
+    QAccessibleInterface* radio = heard(name);
+    EXPECT_EQ(radio->role(), QAccessible::RadioButton) << name;
+    EXPECT_EQ(radio->text(QAccessible::Name), QString::fromUtf8(name).section('_', 1)) << name;
+    EXPECT_EQ(radio->parent(), group) << name;
+    EXPECT_EQ(group->child(group->indexOfChild(radio)), radio) << name;
+    EXPECT_EQ(top->indexOfChild(radio), -1) << name << " stands beside its group";
+  }
+  EXPECT_EQ(states(), "xoo");
+  QTest::mouseClick(WidgetOf(*window, names[2]), Qt::LeftButton);
+  EXPECT_EQ(states(), "oox");
+  QAccessibleActionInterface* loop = heard(names[1])->actionInterface();
+  ASSERT_NE(loop, nullptr);
+  for (const QString& action : loop->actionNames()) {
+    if (action == QAccessibleActionInterface::setFocusAction()) continue;
+    loop->doAction(action);
+    EXPECT_TRUE(WaitUntil([&] { return states() == "oxo"; }, 10000)) << action.toStdString();
+    loop->doAction(action);  // on the checked radio
+    QApplication::processEvents();
+    EXPECT_EQ(states(), "oxo") << action.toStdString();
+    QTest::mouseClick(WidgetOf(*window, names[2]), Qt::LeftButton);
+  }
+  EXPECT_TRUE(loop->actionNames().contains(QAccessibleActionInterface::pressAction()));
+}
+
 TEST_F(Controls, FeedbackPostedFromAnotherThreadArrivesOnTheUserInterfaceThread) {
   auto& label = window->Get<Label>("标签1");
   std::vector<std::pair<int, int>> reports;
