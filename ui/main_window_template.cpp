@@ -55,11 +55,12 @@ constexpr ControlTemplate kControls[] = {
 }  // namespace
 
 const toolkit::WindowTemplate& MainWindowTemplate() {
-  // name, caption, outer size, content size, visible, controls, background, icon, bindings
+  // name, caption, outer size, content size, visible, controls, background, icon, bindings, the
+  // radios' group as a screen reader calls it
   // clang-format off
   static const toolkit::WindowTemplate main_window{
       "MainWindow", "欢迎使用Tazmelmp3播放器！", 452, 335, 445, 302, true, kControls,
-      ":/assets/background.jpg", kProgramIcon, nullptr};
+      ":/assets/background.jpg", kProgramIcon, nullptr, "播放模式"};
   // clang-format on
   return main_window;
 }

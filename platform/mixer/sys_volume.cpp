@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <numeric>
 #include <string>
 
 #include "platform/pulse/internal/pulse_connection.h"
@@ -28,6 +29,7 @@ bool unreachable = false;
 struct SinkState {
   bool found = false;
   uint32_t index = 0;
+  pa_channel_map channels{};
   pa_cvolume volume{};
   bool muted = false;
 };
@@ -61,6 +63,7 @@ void GotSink(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
   if (eol == 0 && info) {
     sink->found = true;
     sink->index = info->index;
+    sink->channels = info->channel_map;
     sink->volume = info->volume;
     sink->muted = info->mute != 0;
   }
@@ -90,6 +93,28 @@ SinkState SinkByIndex(pa_context* context, uint32_t index) {
   SinkState sink;
   Finish(pa_context_get_sink_info_by_index(context, index, GotSink, &sink));
   return sink;
+}
+
+// The sink's volume for two levels. Where its channels have sides, each takes the level of its
+// side, as PulseAudio spreads a stereo volume: left, rear-left and the like `left`, the right ones
+// `right`, the centre and LFE the mean of the two. Where they have none (one channel, or the aux
+// channels of PipeWire's null sinks), the first takes `left` and the second `right`, any further
+// one the mean. Two equal levels thus reach every channel.
+pa_cvolume Spread(const SinkState& sink, pa_volume_t left, pa_volume_t right) {
+  pa_cvolume volume;
+  pa_cvolume_set(&volume, 2, left);
+  volume.values[1] = right;
+  const pa_channel_map& map = sink.channels;
+  if (pa_channel_map_valid(&map) && map.channels == sink.volume.channels &&
+      pa_channel_map_can_balance(&map)) {
+    pa_channel_map stereo;
+    pa_channel_map_init_stereo(&stereo);
+    if (pa_cvolume_remap(&volume, &stereo, &map)) return volume;
+  }
+  pa_cvolume_set(&volume, sink.volume.channels, std::midpoint(left, right));
+  volume.values[0] = left;
+  if (volume.channels > 1) volume.values[1] = right;
+  return volume;
 }
 
 }  // namespace
@@ -143,9 +168,8 @@ int SysVolume::SetVolume(uint32_t left, uint32_t right) {
   if (!context) return 0;
   SinkState sink = SinkByIndex(context, sink_);
   if (!sink.found || sink.volume.channels == 0) return 0;
-  pa_cvolume volume = sink.volume;  // channels past the second keep their levels
-  volume.values[0] = std::min<uint32_t>(left, PA_VOLUME_MAX);
-  if (volume.channels > 1) volume.values[1] = std::min<uint32_t>(right, PA_VOLUME_MAX);
+  pa_cvolume volume = Spread(sink, std::min<uint32_t>(left, PA_VOLUME_MAX),
+                             std::min<uint32_t>(right, PA_VOLUME_MAX));
   bool success = false;
   return Finish(
              pa_context_set_sink_volume_by_index(context, sink_, &volume, Succeeded, &success)) &&

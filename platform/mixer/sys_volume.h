@@ -32,8 +32,10 @@ class SysVolume : public Component {
   // The volume control's maximum (PulseAudio's normal volume, 100 %) as the last successful
   // OpenLine found it; 0 before any.
   uint32_t GetMaxVolume() const { return max_volume_; }
-  // Left to the first channel, right to the second (a mono line takes left only; further
-  // channels keep their levels). 1 on success, 0 otherwise.
+  // Left to the left channels, right to the right ones, the mean to the centre and LFE; on a line
+  // whose channels have no sides, left to the first, right to the second (a mono line takes left
+  // only) and the mean to the rest. Two equal levels reach every channel of a surround line.
+  // 1 on success, 0 otherwise.
   int SetVolume(uint32_t left, uint32_t right);
 
  private:

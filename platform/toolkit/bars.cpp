@@ -56,7 +56,10 @@ void SliderBar::SetPosition(int value) {
 }
 
 void MoveThumbAsUser(SliderBar& slider, int position) {
-  static_cast<QSlider*>(WidgetOf(slider))->setSliderPosition(position);
+  auto* widget = static_cast<QSlider*>(WidgetOf(slider));
+  // Held within the range. setValue raises no slider action, so the one notification is the one
+  // below; setSliderPosition would raise one of its own, except where the thumb already stood.
+  widget->setValue(position);
   StoreThumbAndNotify(slider);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/toolkit/internal/events.h"
 #include "platform/toolkit/internal/label_widgets.h"
 #include "platform/toolkit/internal/list_widget.h"
+#include "platform/toolkit/internal/radio_widgets.h"
 #include "platform/toolkit/internal/slider_widget.h"
 
 namespace toolkit {
@@ -24,29 +25,12 @@ void ApplyFont(QWidget* widget, const FontSpec& wanted) {
   widget->setFont(font);
 }
 
-QPushButton* MakePushButton(QWidget* parent, const ControlTemplate& row) {
-  auto* button = new QPushButton(QString::fromUtf8(row.text), parent);
+// The look and keys of both: no default button, and a tab stop each.
+void SetUpPushButton(QPushButton* button) {
   button->setAutoDefault(false);
   button->setDefault(false);
   button->setFocusPolicy(Qt::StrongFocus);
-  return button;
 }
-
-// The window's radios form one group: checking one unchecks the others, and clicking the checked
-// one leaves it checked. Unlike a QButtonGroup, each radio stays a tab stop of its own.
-class RadioGroup : public QObject {
- public:
-  using QObject::QObject;
-  void Join(QPushButton* radio) {
-    members_.push_back(radio);
-    connect(radio, &QPushButton::clicked, this, [this, radio] {
-      for (QPushButton* member : members_) member->setChecked(member == radio);
-    });
-  }
-
- private:
-  std::vector<QPushButton*> members_;
-};
 
 std::unique_ptr<Component> MakeControl(Window& window, RadioGroup& radios,
                                        const ControlTemplate& row) {
@@ -66,7 +50,8 @@ std::unique_ptr<Component> MakeControl(Window& window, RadioGroup& radios,
       return label;
     }
     case ControlKind::Button: {
-      auto* widget = MakePushButton(parent, row);
+      auto* widget = new QPushButton(QString::fromUtf8(row.text), parent);
+      SetUpPushButton(widget);
       auto button = std::make_unique<Button>(name, widget);
       Button* raw = button.get();
       // clicked() comes from the mouse (press and release over it) and from the keyboard.
@@ -74,8 +59,8 @@ std::unique_ptr<Component> MakeControl(Window& window, RadioGroup& radios,
       return button;
     }
     case ControlKind::RadioBox: {
-      auto* widget = MakePushButton(parent, row);
-      widget->setCheckable(true);
+      auto* widget = new RadioWidget(QString::fromUtf8(row.text), parent, radios);
+      SetUpPushButton(widget);
       widget->setChecked(row.checked);
       radios.Join(widget);
       return std::make_unique<RadioBox>(name, widget);
@@ -129,7 +114,7 @@ std::unique_ptr<Window> BuildWindow(const WindowTemplate& description) {
   InstallAccessibleRoles();
   auto window = std::make_unique<Window>(description);
   QWidget* top = WidgetOf(*window);
-  auto* radios = new RadioGroup(top);
+  auto* radios = new RadioGroup(top, description.radios_spoken);
   for (const ControlTemplate& row : description.controls) {
     std::unique_ptr<Component> component = MakeControl(*window, *radios, row);
     if (auto* control = dynamic_cast<Control*>(component.get())) {
@@ -145,6 +130,11 @@ std::unique_ptr<Window> BuildWindow(const WindowTemplate& description) {
     }
     AddComponent(*window, std::move(component));
   }
+  // The window describes no context menu, so none of its widgets offers Qt's own: a scroll bar's,
+  // the volume bar's and the playlist's, would move it in one click ("Right edge" silences).
+  top->setContextMenuPolicy(Qt::PreventContextMenu);
+  for (QWidget* widget : top->findChildren<QWidget*>())
+    widget->setContextMenuPolicy(Qt::PreventContextMenu);
   return window;
 }
 

@@ -68,6 +68,8 @@ struct WindowTemplate {
   const char* icon;                           // resource path of the icon file
   // Binds the program's handlers to the window's and controls' events once they all exist.
   void (*bind_events)(Window&);
+  // What a screen reader calls the group of the window's radios.
+  const char* radios_spoken = nullptr;
 };
 
 }  // namespace toolkit

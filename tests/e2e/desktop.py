@@ -398,7 +398,16 @@ class Player:
         """Where the progress slider's thumb starts, in the window's x; None if it is not seen. The
         thumb is the run of near-white pixels across the slider's band, longer than any other."""
         self._find()
-        out = sh(f"import -window {self.window} -crop {SLIDER_WIDTH}x1+{BAND_LEFT}+{BAND_Y} txt:-")
+        # Given a window that is gone, import says so and then waits for a click that chooses one,
+        # holding the X server: a crashed player would hang the suite. Bounded, it is not seen.
+        if self.window is None or not self.alive():
+            return None
+        try:
+            out = subprocess.run(["import", "-window", str(self.window), "-crop",
+                                  f"{SLIDER_WIDTH}x1+{BAND_LEFT}+{BAND_Y}", "txt:-"],
+                                 capture_output=True, text=True, timeout=20).stdout
+        except subprocess.TimeoutExpired:
+            return None
         light = [line.split()[2] in ("#F9F9F9F9F9F9", "#FAFAFAFAFAFA") for line in out.splitlines()[1:]]
         best, start = (0, None), None
         for x, is_light in enumerate(light + [False]):

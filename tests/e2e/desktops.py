@@ -33,6 +33,7 @@ Usage (inside scripts/headless-bench --desktop D --no-tray --no-sound):
 import contextlib
 import json
 import os
+import socket
 import subprocess
 import sys
 import tempfile
@@ -392,6 +393,24 @@ def wayland_player(program, display=None):
         bench.close()
 
 
+def display_nobody_serves():
+    """A display name no X server answers to now: no socket for it (on the file system or in the
+    abstract namespace) and no lock file. Counted from :100 up, far from the numbers that benches
+    and Xwayland take (the lowest free ones), so that none of them starts a server there meanwhile."""
+    def answers(path):
+        with socket.socket(socket.AF_UNIX) as probe:
+            try:
+                probe.connect(path)
+                return True
+            except OSError:
+                return False
+    for number in range(100, 1000):
+        path = f"/tmp/.X11-unix/X{number}"
+        if not (os.path.exists(path) or os.path.exists(f"/tmp/.X{number}-lock") or answers("\0" + path)):
+            return f":{number}"
+    raise RuntimeError("every display from :100 to :999 is taken")
+
+
 def native(program, desktop, matrix):
     """The player with no X display at all, on sway: a native Wayland window that plays."""
     if desktop != "sway":
@@ -417,7 +436,7 @@ def native(program, desktop, matrix):
                 pointer.close()
             matrix.cell("native Wayland: sound", ok, f"heard {tones}")
     # An X server named that quit: the window goes to Wayland all the same, without a word about it.
-    with wayland_player(program, display=":77") as (player, shown):
+    with wayland_player(program, display=display_nobody_serves()) as (player, shown):
         errors = player.errors().strip()
         matrix.cell("X server gone: shown on Wayland, silently", shown and player.alive() and not errors,
                     f"it said {errors[:400]!r}" if errors else "" if shown else "no window")

@@ -115,7 +115,7 @@ TEST_F(MainWindowLayout, ScreenReadersHearWhatEachControlIsFor) {
       {"透明标签2", QAccessible::StaticText, "音量调节："},
       {"透明标签_状态", QAccessible::StaticText, ""},
       {"按钮_静音", QAccessible::Button, "静音"},
-      {"单选框_单曲循环播放", QAccessible::CheckBox, "单曲循环播放"},
+      {"单选框_单曲循环播放", QAccessible::RadioButton, "单曲循环播放"},
       {"标签1", QAccessible::Graphic, "进度条边框"},
       {"标签4", QAccessible::Graphic, "进度条边框"},
   };

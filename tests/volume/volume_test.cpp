@@ -58,15 +58,26 @@ class Volume : public testing::Test {
     SysVolume probe("probe");
     return WaitUntil([&] { return probe.OpenLine(4) == 1; });
   }
-  // The levels of each channel of a sink, as the server holds them.
-  std::vector<long> Levels(const std::string& sink) {
+  // Each channel of a sink by its name ("front-left", "aux0", "mono" ...) with its level, as the
+  // server holds them.
+  std::vector<std::pair<std::string, long>> Channels(const std::string& sink) {
     std::string out = server->Pactl("get-sink-volume " + sink);
-    std::vector<long> levels;
-    std::regex level(R"(:\s+(\d+)\s+/)");
+    std::vector<std::pair<std::string, long>> channels;
+    std::regex level(R"(([a-z0-9-]+):\s+(\d+)\s+/)");
     for (auto it = std::sregex_iterator(out.begin(), out.end(), level);
          it != std::sregex_iterator(); ++it)
-      levels.push_back(std::stol((*it)[1]));
+      channels.emplace_back((*it)[1], std::stol((*it)[2]));
+    return channels;
+  }
+  std::vector<long> Levels(const std::string& sink) {
+    std::vector<long> levels;
+    for (const auto& [channel, level] : Channels(sink)) levels.push_back(level);
     return levels;
+  }
+  static std::string Shown(const std::vector<long>& levels) {
+    std::string shown;
+    for (long level : levels) shown += std::to_string(level) + " ";
+    return shown;
   }
   bool Muted(const std::string& sink) {
     return server->Pactl("get-sink-mute " + sink).find("yes") != std::string::npos;
@@ -90,7 +101,7 @@ class Volume : public testing::Test {
   void ClickMute() { QTest::mouseClick(toolkit::WidgetOf(w->按钮_静音), Qt::LeftButton); }
 
   static inline const std::pair<std::string, int> kSinks[] = {
-      {"stereo", 2}, {"mono", 1}, {"quad", 4}};
+      {"stereo", 2}, {"mono", 1}, {"quad", 4}, {"surround", 6}};
   static inline PrivateSoundServer* server = nullptr;
   TempFolder program;
   MainWindowControls* w = nullptr;
@@ -126,12 +137,37 @@ TEST_F(Volume, ADragSetsTheLevelAtEveryStep) {
   EXPECT_EQ(seen.back(), 0);
 }
 
-TEST_F(Volume, MonoAndWiderLinesTakeTheirFirstChannels) {
-  server->Pactl("set-sink-volume quad 10000 10000 10000 10000");
-  Use("mono");
-  EXPECT_TRUE(MoveBarUntil(500, "mono", {32768})) << Levels("mono")[0];
-  Use("quad");
-  EXPECT_TRUE(MoveBarUntil(750, "quad", {16384, 16384, 10000, 10000})) << Levels("quad")[2];
+// However many channels the default sink has, every one takes the bar's level: at the right end
+// the output is silent, surround speakers included. Each sink starts at another level.
+TEST_F(Volume, EveryChannelOfTheLineTakesTheBarsLevel) {
+  for (const auto& [sink, channels] : kSinks) {
+    server->Pactl("set-sink-volume " + sink + " 10000");
+    Use(sink);
+    const std::vector<long> half(channels, 16384), silent(channels, 0);
+    EXPECT_TRUE(MoveBarUntil(750, sink, half)) << sink << ": " << Shown(Levels(sink));
+    EXPECT_TRUE(MoveBarUntil(1000, sink, silent)) << sink << ": " << Shown(Levels(sink));
+    EXPECT_FALSE(Muted(sink)) << sink;
+  }
+}
+
+// Two unequal levels: every channel takes that of its side, and those of no side (centre, LFE)
+// the mean. Where the channels have no sides (PipeWire calls a null sink's aux0, aux1 ...) the
+// first takes the left level and the second the right; a line of one channel takes the left.
+TEST_F(Volume, UnequalLevelsGoToTheirSides) {
+  SysVolume& line = w->系统音量1;
+  for (const auto& [sink, channels] : kSinks) {
+    Use(sink);
+    // A step the mixer lets pass on a slow server is taken again.
+    ASSERT_TRUE(WaitUntil([&] { return line.OpenLine(4) == 1 && line.SetVolume(100, 200) == 1; }))
+        << sink;
+    ASSERT_EQ(Channels(sink).size(), static_cast<size_t>(channels)) << sink;
+    for (const auto& [channel, level] : Channels(sink)) {
+      const bool left =
+          channel.find("left") != std::string::npos || channel == "aux0" || channel == "mono";
+      const bool right = channel.find("right") != std::string::npos || channel == "aux1";
+      EXPECT_EQ(level, left ? 100 : right ? 200 : 150) << sink << " " << channel;
+    }
+  }
 }
 
 TEST_F(Volume, MuteSwitchesAndKeepsTheLevel) {

@@ -324,6 +324,34 @@ TEST_F(ProgramOnTheBus, SeeksMoveTheSliderAndAreToldAsSeeked) {
   EXPECT_EQ(Thumb(), thumb);
 }
 
+// One seek from the desktop is one move of the slider by the user: one PositionChanged, and the
+// song starts once more, also when the place is where the thumb already stands.
+TEST_F(ProgramOnTheBus, ADesktopSeekStartsTheSongOnce) {
+  Select(1);
+  ASSERT_TRUE(WaitUntil([&] { return Metadata().value("mpris:length").toLongLong() > 0; }, 60000));
+  const QVariant track = Metadata().value("mpris:trackid");
+  const auto command = w->滑块条1.PositionChanged;
+  int moves = 0;
+  w->滑块条1.PositionChanged = [&] {
+    ++moves;
+    command();
+  };
+  const std::pair<QString, QVariantList> seeks[] = {{"SetPosition", {track, 5'000'000LL}},
+                                                    {"SetPosition", {track, 5'000'000LL}},
+                                                    {"Seek", {1'000'000LL}},
+                                                    {"Seek", {-3'000'000LL}}};
+  for (const auto& [method, arguments] : seeks) {
+    // Under way, its place known: a step goes from there.
+    ASSERT_TRUE(WaitUntil([&] { return Property("Position").toLongLong() > 1'000'000; }, 60000));
+    moves = 0;
+    const uint64_t started = PlaybacksStarted();
+    EXPECT_EQ(Call(method, arguments).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(moves, 1) << method.toStdString() << " " << arguments.last().toLongLong();
+    EXPECT_EQ(PlaybacksStarted(), started + 1) << method.toStdString();
+  }
+  w->滑块条1.PositionChanged = command;
+}
+
 #include "media_controls_test.moc"
 
 // A step back within the first percent (ten seconds of this song) would land ahead, at the first

@@ -2,7 +2,10 @@
 // values, and events for the user's changes only.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QListView>
 #include <QPainter>
@@ -12,7 +15,10 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <functional>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "platform/toolkit/internal/control_access.h"
@@ -262,6 +268,30 @@ TEST_F(Controls, SliderDragNotifiesAtEveryStepAndAgainAtTheRelease) {
   EXPECT_EQ(seen.back(), sliderWidget()->value());
 }
 
+// A move of the thumb made for the user (a seek from the desktop) is one user change: one
+// PositionChanged, the thumb stored, also where the thumb already stands and during a drag.
+TEST_F(Controls, AThumbMovedForTheUserNotifiesOnce) {
+  std::vector<int> seen;
+  slider().PositionChanged = [&] { seen.push_back(slider().Position()); };
+  struct Case {
+    int to, stored;
+  } cases[] = {{60, 60}, {60, 60}, {1, 1}, {0, 1}, {250, 100}, {30, 30}};
+  for (const Case& c : cases) {
+    seen.clear();
+    MoveThumbAsUser(slider(), c.to);
+    EXPECT_EQ(seen, std::vector<int>{c.stored}) << "to " << c.to;
+    EXPECT_EQ(sliderWidget()->value(), c.stored) << "to " << c.to;
+  }
+  // During a drag: once for the move, and the release once more, where the thumb then is.
+  QPoint handle = handleCentre();
+  QTest::mousePress(sliderWidget(), Qt::LeftButton, {}, handle);
+  seen.clear();
+  MoveThumbAsUser(slider(), 70);
+  EXPECT_EQ(seen, std::vector<int>{70});
+  QTest::mouseRelease(sliderWidget(), Qt::LeftButton, {}, handle);
+  EXPECT_EQ(seen, (std::vector<int>{70, 70}));
+}
+
 TEST_F(Controls, LeftMousePressedComesBeforeTheControlReacts) {
   bool down_at_press = true;
   int keys_at_press = -1;
@@ -327,6 +357,56 @@ TEST_F(Controls, RadiosFormOneGroupAndTheCheckedOneStaysChecked) {
   EXPECT_FALSE(in_order.Checked());
 }
 
+// Screen readers hear the mode radios as radio buttons in one group of the window, each checked
+// as it is; a reader's press checks one as a click does, and leaves the checked one checked.
+TEST_F(Controls, ScreenReadersHearTheModeRadiosAsOneGroup) {
+  const char* names[] = {"单选框_列表顺序播放", "单选框_列表循环播放", "单选框_单曲循环播放"};
+  auto heard = [&](const char* name) {
+    return QAccessible::queryAccessibleInterface(WidgetOf(*window, name));
+  };
+  auto states = [&] {
+    std::string shown;
+    for (const char* name : names) {
+      QAccessible::State state = heard(name)->state();
+      shown += state.checkable ? (state.checked ? "x" : "o") : "-";
+      EXPECT_EQ(bool(state.checked), window->Get<RadioBox>(name).Checked()) << name;
+    }
+    return shown;
+  };
+  QAccessibleInterface* top = QAccessible::queryAccessibleInterface(toolkit::WidgetOf(*window));
+  QAccessibleInterface* group = heard(names[0])->parent();
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->role(), QAccessible::Grouping);
+  EXPECT_EQ(group->text(QAccessible::Name).toStdString(), "播放模式");
+  EXPECT_EQ(group->parent(), top);
+  ASSERT_GE(top->indexOfChild(group), 0);
+  EXPECT_EQ(top->child(top->indexOfChild(group)), group);
+  EXPECT_EQ(group->childCount(), 3);
+  for (const char* name : names) {
+    QAccessibleInterface* radio = heard(name);
+    EXPECT_EQ(radio->role(), QAccessible::RadioButton) << name;
+    EXPECT_EQ(radio->text(QAccessible::Name), QString::fromUtf8(name).section('_', 1)) << name;
+    EXPECT_EQ(radio->parent(), group) << name;
+    EXPECT_EQ(group->child(group->indexOfChild(radio)), radio) << name;
+    EXPECT_EQ(top->indexOfChild(radio), -1) << name << " stands beside its group";
+  }
+  EXPECT_EQ(states(), "xoo");
+  QTest::mouseClick(WidgetOf(*window, names[2]), Qt::LeftButton);
+  EXPECT_EQ(states(), "oox");
+  QAccessibleActionInterface* loop = heard(names[1])->actionInterface();
+  ASSERT_NE(loop, nullptr);
+  for (const QString& action : loop->actionNames()) {
+    if (action == QAccessibleActionInterface::setFocusAction()) continue;
+    loop->doAction(action);
+    EXPECT_TRUE(WaitUntil([&] { return states() == "oxo"; }, 10000)) << action.toStdString();
+    loop->doAction(action);  // on the checked radio
+    QApplication::processEvents();
+    EXPECT_EQ(states(), "oxo") << action.toStdString();
+    QTest::mouseClick(WidgetOf(*window, names[2]), Qt::LeftButton);
+  }
+  EXPECT_TRUE(loop->actionNames().contains(QAccessibleActionInterface::pressAction()));
+}
+
 TEST_F(Controls, FeedbackPostedFromAnotherThreadArrivesOnTheUserInterfaceThread) {
   auto& label = window->Get<Label>("标签1");
   std::vector<std::pair<int, int>> reports;
@@ -358,6 +438,59 @@ TEST_F(Controls, NoEventIsDeliveredWhileSuppressed) {
   QTest::mouseClick(WidgetOf(*window, "按钮_暂停"), Qt::LeftButton);
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(reports, 0);
+}
+
+// The window describes no context menu: a right click on any part of any control (a long
+// playlist's scroll bar included), with or without Shift, and the menu key on any control that
+// takes the focus open none. Qt's own menu of a scroll bar would set the volume in one click.
+TEST_F(Controls, NoControlOffersAContextMenu) {
+  for (int i = 0; i < 40; ++i) list().AddItem("s" + std::to_string(i) + ".mp3");
+  QWidget* top = toolkit::WidgetOf(*window);
+  QStringList menus;  // each menu that opened, by its items; closed at once
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      QStringList items;
+      for (QAction* action : popup->actions()) items << action->text();
+      menus << items.join('|');
+      popup->close();
+    }
+  });
+  closer.start(10);
+  // A point of the window where the pointer is over `part`.
+  auto over = [&](QWidget* part) -> std::optional<QPoint> {
+    for (int y = 0; y < part->height(); ++y)
+      for (int x = 0; x < part->width(); x += 2) {
+        QPoint at = part->mapTo(top, QPoint(x, y));
+        QWidget* hit = top->childAt(at);
+        if (hit == part || part->isAncestorOf(hit)) return at;
+      }
+    return std::nullopt;
+  };
+  std::set<QString> controls;  // those right-clicked
+  for (QWidget* part : top->findChildren<QWidget*>()) {
+    std::optional<QPoint> at = part->isVisible() ? over(part) : std::nullopt;
+    if (!at) continue;
+    QWidget* control = part;
+    while (control->parentWidget() != top) control = control->parentWidget();
+    controls.insert(control->objectName());
+    std::string where =
+        control->objectName().toStdString() + " (" + part->metaObject()->className() + ")";
+    for (Qt::KeyboardModifiers keys :
+         {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)})
+      QTest::mouseClick(top->windowHandle(), Qt::RightButton, keys, *at);
+    if (part->focusPolicy() & Qt::TabFocus) {
+      part->setFocus();
+      QPoint centre = part->rect().center();
+      QContextMenuEvent key(QContextMenuEvent::Keyboard, centre, part->mapToGlobal(centre));
+      QApplication::sendEvent(part, &key);
+    }
+    QApplication::processEvents();
+    EXPECT_TRUE(menus.isEmpty()) << where << ": " << menus.join("; ").toStdString();
+    menus.clear();
+  }
+  EXPECT_EQ(controls.size(), 20u);  // every control with a surface but the hidden play button
+  EXPECT_EQ(window->Get<HScrollBar>("横向滚动条1").Position(), 1);
 }
 
 TEST_F(Controls, TransLabelDrawsOnlyItsTextWithTheMnemonicRule) {
