@@ -45,6 +45,7 @@ class Tracks : public testing::Test {
     w->标签1.Feedback = [this, handler](int value, int extra) {
       reports.push_back(value);
       handler(value, extra);
+      if (value == 100) after_ends.push_back({w->列表框1.CurrentSelection(), SongName()});
     };
   }
 
@@ -67,6 +68,7 @@ class Tracks : public testing::Test {
     PlayFile("", w->标签1);
     QCoreApplication::removePostedEvents(toolkit::WidgetOf(w->标签1));
     reports.clear();
+    after_ends.clear();
   }
   // Some report within [low, high] arrives.
   bool ReportBetween(int low, int high) {
@@ -91,6 +93,9 @@ class Tracks : public testing::Test {
   TempFolder program;
   MainWindowControls* w = nullptr;
   std::vector<int> reports;
+  // The selection and the name shown once each end of song has been handled: a busy machine may
+  // run the next short song to its end before the test looks.
+  std::vector<std::pair<int, std::string>> after_ends;
 };
 
 }  // namespace
@@ -108,8 +113,7 @@ TEST_F(Tracks, SelectingASongPlaysItAndShowsItsNameAndTheMode) {
   EXPECT_EQ(w->透明标签_状态.Caption(), "当前播放模式为：列表顺序播放");
   ASSERT_TRUE(WaitForEnds(1));
   // In order: b ended, so c plays.
-  EXPECT_EQ(w->列表框1.CurrentSelection(), 2);
-  EXPECT_EQ(SongName(), "c.mp3");
+  EXPECT_EQ(after_ends.front(), std::make_pair(2, std::string("c.mp3")));
 }
 
 TEST_F(Tracks, NextAndPreviousClampAtBothEnds) {
@@ -212,9 +216,10 @@ TEST_F(Tracks, ASelectionEndsAPausedSongAndContinueThenDoesNothing) {
   // What the ended song had still queued (on a slow machine, its end) is not this test's.
   QCoreApplication::removePostedEvents(toolkit::WidgetOf(w->标签1));
   reports.clear();
+  after_ends.clear();
   Click(w->按钮_继续);  // the new song plays already
   ASSERT_TRUE(WaitForEnds(1));
-  EXPECT_EQ(w->列表框1.CurrentSelection(), 2);  // b ended in order and c followed
+  EXPECT_EQ(after_ends.front().first, 2);  // b ended in order and c followed
 }
 
 TEST_F(Tracks, InOrderStopsAfterTheLastSongWithTheFirstSelected) {
@@ -232,8 +237,7 @@ TEST_F(Tracks, LoopListWrapsToTheFirstSong) {
   Click(w->单选框_列表循环播放);
   Select(2);
   ASSERT_TRUE(WaitForEnds(1));
-  EXPECT_EQ(w->列表框1.CurrentSelection(), 0);
-  EXPECT_EQ(SongName(), "a.mp3");
+  EXPECT_EQ(after_ends.front(), std::make_pair(0, std::string("a.mp3")));
   ASSERT_TRUE(WaitUntil([&] { return reports.back() < 100; }));  // item 0 is playing
   EXPECT_EQ(w->透明标签_状态.Caption(), "当前播放模式为：列表循环播放");
 }
@@ -256,7 +260,7 @@ TEST_F(Tracks, AModeChangedDuringASongDecidesAtItsEnd) {
   ASSERT_TRUE(WaitForEnds(1));
   EXPECT_LT(reports.front(), 100) << "the song played";
   EXPECT_EQ(w->透明标签_状态.Caption(), "当前播放模式为：列表循环播放");
-  EXPECT_EQ(w->列表框1.CurrentSelection(), 0);
+  EXPECT_EQ(after_ends.front().first, 0);
   ASSERT_TRUE(WaitUntil([&] { return reports.back() < 100; }));  // looped: item 0 plays
 }
 
@@ -352,6 +356,7 @@ TEST_F(Tracks, ADragRestartsTheSongAtEveryStep) {
   // The earlier restarts' reports may still arrive; the last restart plays on from `at`.
   QCoreApplication::sendPostedEvents();
   reports.clear();
+  after_ends.clear();
   EXPECT_TRUE(ReportBetween(at - 4, at + 4)) << at;
 }
 
@@ -373,6 +378,7 @@ TEST_F(Tracks, SongsWithoutSoundDoNotMakeThePlayerSpin) {
     handler(v, e);
   };
   reports.clear();
+  after_ends.clear();
   Click(w->单选框_列表循环播放);
   Select(0);
   ASSERT_TRUE(WaitForEnds(2));
