@@ -4,6 +4,7 @@
 #include "platform/audio/playback_service.h"
 #include "platform/desktop/media_controls.h"
 #include "playback/progress.h"
+#include "playback/songs_without_sound.h"
 #include "playback/track_commands.h"
 #include "playlist/playlist.h"
 #include "ui/main_window.h"

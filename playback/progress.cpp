@@ -3,14 +3,12 @@
 #include <array>
 
 #include "platform/audio/playback_service.h"
+#include "playback/songs_without_sound.h"
 #include "playback/track_commands.h"
 #include "ui/main_window.h"
 #include "ui/main_window_template.h"
 
 namespace {
-
-// Songs that ended in a row without any sound: the loop stops once the whole list has.
-int silent_ends = 0;
 
 bool OnLastItem() {
   toolkit::ListBox& list = MainWindow().列表框1;
@@ -18,17 +16,12 @@ bool OnLastItem() {
 }
 
 void RepeatOne() {
-  // A song without sound would start again and again at once: it is left stopped.
-  if (PlaybackEndedSilent()) return;
+  if (RepeatWouldSpin()) return;
   PlayCommand();
 }
 
 void LoopList() {
-  if (PlaybackEndedSilent()) {
-    if (++silent_ends >= MainWindow().列表框1.ItemCount()) return;
-  } else {
-    silent_ends = 0;
-  }
+  if (LoopWouldSpin()) return;
   if (OnLastItem()) {
     MainWindow().列表框1.SetCurrentSelection(0);
     PlaySelection();
@@ -55,7 +48,9 @@ int Listed(int index) {
 // The item each end-of-song action plays from its beginning, or -1 for none.
 int RepeatedItem() { return Listed(MainWindow().列表框1.CurrentSelection()); }
 int LoopedItem() { return Listed(OnLastItem() ? 0 : MainWindow().列表框1.CurrentSelection() + 1); }
-int NextInOrder() { return OnLastItem() ? -1 : Listed(MainWindow().列表框1.CurrentSelection() + 1); }
+int NextInOrder() {
+  return OnLastItem() ? -1 : Listed(MainWindow().列表框1.CurrentSelection() + 1);
+}
 
 struct PlayMode {
   toolkit::RadioBox& (*radio)();
@@ -75,8 +70,6 @@ const std::array<PlayMode, 3> kModes{{
 }};
 
 }  // namespace
-
-void ForgetSilentEnds() { silent_ends = 0; }
 
 void ProgressHandler(int value, int) {
   MainWindow().滑块条1.SetPosition(value);

@@ -14,12 +14,3 @@ void SeekCommand();
 // beginning; the empty text when it would play none. Asked by the playback service shortly before
 // a song ends, so that the song can follow without a gap.
 Text FollowingSong();
-// A play the user starts (a selection, next, previous, a seek) gives the loop over a list of
-// songs without sound a fresh round.
-void ForgetSilentEnds();
-// `command` as the user starts it: ForgetSilentEnds, then the command.
-template <void (*command)()>
-void StartedByUser() {
-  ForgetSilentEnds();
-  command();
-}

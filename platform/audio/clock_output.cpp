@@ -44,9 +44,8 @@ class ClockOutput : public AudioOutput {
     for (;;) {
       if (stopped_) return Outcome::kStopped;
       Advance();
-      auto told_again = listener(static_cast<uint64_t>(std::min(heard_, written_).count() *
-                                                       bytes_per_second_),
-                                 paused_);
+      auto told_again = listener(
+          static_cast<uint64_t>(std::min(heard_, written_).count() * bytes_per_second_), paused_);
       if (done()) return Outcome::kDone;
       const uint64_t wakes = wakes_;
       if (told_again == Clock::time_point::max())

@@ -111,7 +111,7 @@ Playback::State Playback::CurrentState() {
   return ended_song_ == Taken() ? State::kStopped : state_;
 }
 
-bool Playback::EndedSilent() {
+bool Playback::EndedWithoutSound() {
   std::lock_guard lock(mutex_);
   const SongFacts* facts = FactsOf(taken_);
   return ended_song_ == Taken() && opened_ && facts && !facts->made_sound && !facts->started_at_end;
@@ -384,9 +384,9 @@ std::optional<std::pair<std::string, std::shared_ptr<SongOpening>>> Playback::An
 std::unique_ptr<SongDecoding> Playback::FollowingSong(const SongDecoding& song) {
   if (!ask_following_ || format_.rate <= 0) return nullptr;
   // What is still to be heard of this song: the time the next one has to be ready in.
-  auto left = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(static_cast<double>(written_ - std::min(heard_, written_)) /
-                                    format_.BytesPerSecond()));
+  auto left =
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(
+          static_cast<double>(written_ - std::min(heard_, written_)) / format_.BytesPerSecond()));
   if (left < kLeastLeftToFollow) return nullptr;
   const auto deadline = std::chrono::steady_clock::now() + left - kLeastLeftToFollow;
   uint64_t question;

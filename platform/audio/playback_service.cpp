@@ -54,8 +54,9 @@ void AnswerFollowing(uint64_t number, uint64_t question) {
   audio::Playback* playback = Playing(number);
   if (!playback || !Following()) return;
   Text path = Following()();
-  auto opening =
-      path.empty() ? nullptr : audio::SongOpening::Start(QByteArray::fromStdString(NativePath(path)));
+  auto opening = path.empty()
+                     ? nullptr
+                     : audio::SongOpening::Start(QByteArray::fromStdString(NativePath(path)));
   playback->Follow(question, path, std::move(opening));
 }
 
@@ -155,7 +156,8 @@ void PlayFile(std::string_view path, int start, toolkit::Label& feedback) {
           label->PostFeedback(value, 0);
           // Once the program has handled the end, a song that sounds after it and that the
           // program did not play is ended.
-          if (value == 100) OnUserInterfaceThread([number] {
+          if (value == 100)
+            OnUserInterfaceThread([number] {
               if (audio::Playback* playback = Playing(number)) playback->EndUntaken();
             });
           // The song's length and place are known from its first report; at 100 it is over.
@@ -198,7 +200,7 @@ PlaybackStatus CurrentPlaybackStatus() {
 
 void WatchPlaybackStatus(std::function<void()> changed) { StatusWatcher() = std::move(changed); }
 
-bool PlaybackEndedSilent() { return Current() && Current()->EndedSilent(); }
+bool PlaybackEndedWithoutSound() { return Current() && Current()->EndedWithoutSound(); }
 
 namespace {
 // The playback of the current song while it plays or is paused; none once it is over, when the

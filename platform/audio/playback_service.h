@@ -40,5 +40,6 @@ void PausePlayback();
 // Paused -> playing (the sound goes on from there); anything else is left alone.
 void ResumePlayback();
 
-// The current playback is over and made no sound at all (a file without decodable audio).
-bool PlaybackEndedSilent();
+// The current playback is over and was a song without sound: its file opened but not one frame of
+// MPEG audio in it decoded, though it was started before its end. A quiet song is a song.
+bool PlaybackEndedWithoutSound();

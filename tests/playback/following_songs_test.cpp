@@ -96,7 +96,9 @@ class FollowingSongs : public testing::Test {
   }
   // A report of at least `value` has come since the last end.
   bool WaitForReport(int value) {
-    return WaitUntil([&] { return !events.empty() && events.back().value >= value && events.back().value < 100; });
+    return WaitUntil([&] {
+      return !events.empty() && events.back().value >= value && events.back().value < 100;
+    });
   }
 
   struct Event {
@@ -118,12 +120,21 @@ TEST_F(FollowingSongs, EachModeGoesOnWithoutASampleOfSilenceAndTellsTheSameEvent
     // After each end: the selection and the name shown, and whether a song goes on.
     std::vector<std::pair<int, std::string>> after;
   } cases[] = {
-      {"in order", [](MainWindowControls& m) -> toolkit::RadioBox& { return m.单选框_列表顺序播放; },
-       0, 2, {{1, "02 乙.mp3"}, {0, "01 甲.mp3"}}},
-      {"loop list", [](MainWindowControls& m) -> toolkit::RadioBox& { return m.单选框_列表循环播放; },
-       0, 3, {{1, "02 乙.mp3"}, {0, "01 甲.mp3"}, {1, "02 乙.mp3"}}},
-      {"repeat one", [](MainWindowControls& m) -> toolkit::RadioBox& { return m.单选框_单曲循环播放; },
-       1, 2, {{1, "02 乙.mp3"}, {1, "02 乙.mp3"}}},
+      {"in order",
+       [](MainWindowControls& m) -> toolkit::RadioBox& { return m.单选框_列表顺序播放; },
+       0,
+       2,
+       {{1, "02 乙.mp3"}, {0, "01 甲.mp3"}}},
+      {"loop list",
+       [](MainWindowControls& m) -> toolkit::RadioBox& { return m.单选框_列表循环播放; },
+       0,
+       3,
+       {{1, "02 乙.mp3"}, {0, "01 甲.mp3"}, {1, "02 乙.mp3"}}},
+      {"repeat one",
+       [](MainWindowControls& m) -> toolkit::RadioBox& { return m.单选框_单曲循环播放; },
+       1,
+       2,
+       {{1, "02 乙.mp3"}, {1, "02 乙.mp3"}}},
   };
   for (const Case& c : cases) {
     PlayFile("", w->标签1);
@@ -141,7 +152,8 @@ TEST_F(FollowingSongs, EachModeGoesOnWithoutASampleOfSilenceAndTellsTheSameEvent
 
     // Heard: one unbroken tone as long as the songs, not a sample of silence where they meet.
     EXPECT_LE(LongestGap(heard), 1u) << c.mode;
-    EXPECT_GE(heard.size() - FirstSound(heard), SamplesIn(static_cast<int>(c.ends * kSongSeconds * 1000) - 300))
+    EXPECT_GE(heard.size() - FirstSound(heard),
+              SamplesIn(static_cast<int>(c.ends * kSongSeconds * 1000) - 300))
         << c.mode;
 
     // Told: each song's reports rise from 0, its 100 comes once, and then the mode has acted.
@@ -241,7 +253,8 @@ TEST_F(FollowingSongs, AChangeInTheLastSecondOfASongIsObeyed) {
     const int wrong = total - first_ms - (c.then_hz == first_hz ? 0 : then_ms);
     EXPECT_LE(wrong, 100) << c.change;
     if (c.then_hz == 0) {
-      EXPECT_EQ(std::count_if(told.begin(), told.end(), [](const Event& e) { return e.value == 100; }), 1)
+      EXPECT_EQ(
+          std::count_if(told.begin(), told.end(), [](const Event& e) { return e.value == 100; }), 1)
           << c.change << ": nothing plays after the end";
       EXPECT_EQ(told.back().value, 100) << c.change;
     }

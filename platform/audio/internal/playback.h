@@ -54,10 +54,9 @@ class Playback {
   void Pause();   // playing -> paused
   void Resume();  // paused -> playing
   State CurrentState();
-  // The song is over and not one frame of it could be decoded and played, though it was started
-  // before its end: the file holds no sound. (A start at its very end plays nothing and is no
-  // sign.)
-  bool EndedSilent();
+  // The song is over and was one without sound (PlaybackEndedWithoutSound says what that is). A
+  // start at its very end plays nothing and is no sign.
+  bool EndedWithoutSound();
   // The song's length, and the place in it that is being heard, in microseconds; 0 until the
   // file has been scanned. Readable from any thread. The server tells what has been heard about
   // once a second; in between, a playing song's place moves on with the clock (by a second at
@@ -80,10 +79,10 @@ class Playback {
  private:
   // What the window sees of one song of the playback. Under mutex_.
   struct SongFacts {
-    uint64_t number = 0;          // from 0, in the order the songs sound
-    std::string key;              // what Adopt names it by; the first song has none
-    double begins_at_us = 0;      // on the playback's heard time, where its first sample sounds
-    double start_us = 0;          // the place in the song of that sample
+    uint64_t number = 0;      // from 0, in the order the songs sound
+    std::string key;          // what Adopt names it by; the first song has none
+    double begins_at_us = 0;  // on the playback's heard time, where its first sample sounds
+    double start_us = 0;      // the place in the song of that sample
     int64_t length_us = 0;
     std::optional<SongTags> tags;
     bool made_sound = false;      // some decoded sound was written
@@ -181,7 +180,7 @@ class Playback {
   // is told, also while the output's lock is held.
   std::atomic<int64_t> ended_song_ = -1;
   std::atomic<uint64_t> released_ = 0;  // taken_, for the playback thread's reports
-  uint64_t question_ = 0;  // the question asked last
+  uint64_t question_ = 0;               // the question asked last
   std::optional<std::pair<std::string, std::shared_ptr<SongOpening>>> answer_;
   std::mutex end_mutex_;
   std::condition_variable end_;
