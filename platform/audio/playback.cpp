@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/audio/internal/decoder.h"
+#include "platform/audio/internal/frame_walk.h"
 #include "platform/audio/internal/mp3_scanner.h"
 
 namespace audio {
@@ -58,20 +59,68 @@ constexpr auto kServerRetryLimit = std::chrono::milliseconds(100);
 // junk, a tag) is no sound, and searching all of it for a frame would only burn time.
 constexpr uint64_t kMostBytesWithoutFrame = 1 << 20;
 
+// A file as it was when its frames were walked: another file, or the same one changed, is not.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  int64_t modified_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> IdentityOf(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino, info.st_size,
+                      int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+// The last walk made, of one file: a seek in the song being played finds its index here and
+// starts at once. Any thread.
+class KeptWalk {
+ public:
+  static std::shared_ptr<const FrameIndex> Of(int fd) {
+    std::optional<FileIdentity> file = IdentityOf(fd);
+    std::lock_guard lock(Mutex());
+    return file && file == Kept().file ? Kept().walk : nullptr;
+  }
+  static void Keep(int fd, std::shared_ptr<const FrameIndex> walk) {
+    std::optional<FileIdentity> file = IdentityOf(fd);
+    std::lock_guard lock(Mutex());
+    Kept() = {file, file ? std::move(walk) : nullptr};
+  }
+
+ private:
+  struct Entry {
+    std::optional<FileIdentity> file;
+    std::shared_ptr<const FrameIndex> walk;
+  };
+  // Never freed: a playback's thread stuck on a hung mount may still end after the program's end.
+  static std::mutex& Mutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+  }
+  static Entry& Kept() {
+    static auto* kept = new Entry;
+    return *kept;
+  }
+};
+
 }  // namespace
 
 Playback::Playback(std::shared_ptr<SongOpening> opening, int start, std::function<void(int)> report,
-                   std::function<void()> unopened, std::function<void()> tags_read)
+                   std::function<void()> unopened, std::function<void()> status_changed)
     : opening_(std::move(opening)),
       start_(std::clamp(start, 0, 100)),
       report_(std::move(report)),
       unopened_(std::move(unopened)),
-      tags_read_(std::move(tags_read)),
+      status_changed_(std::move(status_changed)),
       reports_([this](int value) {
         if (!stop_) report_(value);
       }) {
   thread_ = std::thread([this] {
     Run();
+    if (walker_.joinable()) walker_.join();
     std::lock_guard lock(end_mutex_);
     ended_ = true;
     end_.notify_all();
@@ -141,7 +190,35 @@ void Playback::ReadTags(const ByteSource& source) {
     std::lock_guard lock(mutex_);
     tags_ = std::move(tags);
   }
-  if (tags_read_) tags_read_();
+  if (status_changed_) status_changed_();
+}
+
+bool Playback::TakeFrameWalk(const ByteSource& source, StreamLayout& layout) {
+  if (!layout.WantsWalk()) return true;
+  std::shared_ptr<const FrameIndex> walk = KeptWalk::Of(fd_);
+  if (!walk && start_ > 0 && start_ < 100 && !layout.toc && !layout.vbri_table) {
+    walk = std::make_shared<const FrameIndex>(WalkFrames(source, layout));
+    // Cut short by a stop (or a file cut short meanwhile): the first frame's size places it.
+    if (!walk->complete) return true;
+    KeptWalk::Keep(fd_, walk);
+  }
+  if (!walk) return false;
+  AdoptWalk(layout, std::move(walk));
+  return true;
+}
+
+void Playback::WalkBeside(const StreamLayout& layout) {
+  walker_ = std::thread([this, layout] {
+    FileSource source(fd_, stop_);
+    auto walk = std::make_shared<const FrameIndex>(WalkFrames(source, layout));
+    if (stop_ || !walk->complete) return;
+    KeptWalk::Keep(fd_, walk);
+    StreamLayout walked = layout;
+    if (!AdoptWalk(walked, std::move(walk))) return;
+    total_frames_ = walked.total_frames;
+    length_us_ = walked.MicrosecondsOf(walked.total_frames);
+    if (!stop_ && status_changed_) status_changed_();
+  });
 }
 
 void Playback::Fold(uint64_t bytes) {
@@ -302,8 +379,10 @@ void Playback::Run() {
   FileSource source(fd_, stop_);
   auto layout = ScanStream(source);
   if (layout) {
+    const bool walked = TakeFrameWalk(source, *layout);
     StartPoint start = StartAt(source, *layout, start_);
     uint64_t counted = start.frames_counted, offset = start.offset;
+    total_frames_ = layout->total_frames;
     length_us_ = layout->MicrosecondsOf(layout->total_frames);
     start_us_ = static_cast<double>(layout->MicrosecondsOf(counted));
     position_us_ = static_cast<int64_t>(start_us_);
@@ -324,7 +403,11 @@ void Playback::Run() {
     int pieces = 0;
     auto write_batch = [&] {
       bool written = batch.empty() || Play(batch.data(), batch.size(), batch_format);
-      if (written && !batch.empty() && ++pieces == 2) ReadTags(source);
+      if (written && !batch.empty()) {
+        // The first sound is out: from now on a walk may read the file beside the decoding.
+        if (++pieces == 1 && !walked) WalkBeside(*layout);
+        if (pieces == 2) ReadTags(source);
+      }
       batch.clear();
       want = output_ ? std::max<size_t>(1, output_->BatchBytes())
                      : 1;  // only this thread changes output_
@@ -332,7 +415,9 @@ void Playback::Run() {
     };
     int last = -1;
     for (;;) {
-      int value = static_cast<int>(std::min<uint64_t>(99, counted * 100 / layout->total_frames));
+      // A walk that corrects the total may lower the value: what was reported stays.
+      int value = std::max(
+          last, static_cast<int>(std::min<uint64_t>(99, counted * 100 / total_frames_.load())));
       // Due once the frame about to be decoded is heard.
       if (value != last) reports_.Add(written_ + batch.size(), value);
       last = value;

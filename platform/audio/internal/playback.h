@@ -13,6 +13,7 @@
 
 #include "platform/audio/internal/audio_output.h"
 #include "platform/audio/internal/heard_reports.h"
+#include "platform/audio/internal/mp3_scanner.h"
 #include "platform/audio/internal/song_file.h"
 #include "platform/audio/internal/song_tags.h"
 
@@ -23,10 +24,11 @@ class Playback {
   enum class State { kPlaying, kPaused, kStopped };
   // Plays the file `opening` opens, from `start` percent (0 to 100), as soon as it is open. A file
   // that cannot be opened plays nothing and sends no report: `unopened` is called instead.
-  // `tags_read` is called from the playback thread once the song's tags are read: after the first
-  // second of its sound has been written, so that the first sound never waits on them.
+  // `status_changed` is called from the playback's threads once the song's tags are read (after
+  // the first second of its sound has been written, so that the first sound never waits on them),
+  // and once a walk of its frames has corrected its length.
   Playback(std::shared_ptr<SongOpening> opening, int start, std::function<void(int)> report,
-           std::function<void()> unopened, std::function<void()> tags_read = {});
+           std::function<void()> unopened, std::function<void()> status_changed = {});
   // Asks the playback to end: its sound stops, a file still opening is no longer waited for, no
   // report comes any more, and its thread ends at its next step (or once a stuck read returns).
   void Stop();
@@ -80,13 +82,20 @@ class Playback {
   void PublishPosition();
   // Once per playback, on its thread: the tags are read and told of.
   void ReadTags(const ByteSource& source);
+  // For a song without a frame count or a table of its own: the walk of its frames kept from
+  // before, or for a start within a song without a table (which the walk's index places) one made
+  // now, taken into `layout`. false: there is none yet, and WalkBeside should make one.
+  bool TakeFrameWalk(const ByteSource& source, StreamLayout& layout);
+  // Walks the song's frames on walker_, beside the decoding; a better count then becomes the
+  // song's total and length.
+  void WalkBeside(const StreamLayout& layout);
 
   const std::shared_ptr<SongOpening> opening_;
   int fd_ = -1;  // the playback thread's once it has taken the open file
   const int start_;
   const std::function<void(int)> report_;
   const std::function<void()> unopened_;
-  const std::function<void()> tags_read_;
+  const std::function<void()> status_changed_;
   // Read without the lock by every loop of the playback thread, so that an end is seen at once.
   std::atomic<bool> stop_ = false;
   std::mutex mutex_;  // guards state_, output_, opened_, made_sound_, started_at_end_ and tags_
@@ -101,6 +110,8 @@ class Playback {
   bool on_clock_ = false;
   double start_us_ = 0, folded_us_ = 0;  // where the playback began, and the time folded since
   std::atomic<int64_t> length_us_ = 0, position_us_ = 0;
+  // The song's frames, by which the reports count: the layout's, or a walk's once it is done.
+  std::atomic<uint64_t> total_frames_ = 1;
   // When position_us_ was last told (steady clock, ns; 0: not yet), and the most told since.
   std::atomic<int64_t> position_told_at_ = 0, position_shown_ = 0;
   std::chrono::steady_clock::time_point next_server_try_;
@@ -113,6 +124,7 @@ class Playback {
   std::condition_variable end_;
   bool ended_ = false;  // under end_mutex_
   std::thread thread_;
+  std::thread walker_;  // joined on thread_ before it ends
 };
 
 }  // namespace audio
