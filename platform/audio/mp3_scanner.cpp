@@ -135,8 +135,8 @@ uint64_t TrailingTagSize(const ByteSource& source, uint64_t floor, uint64_t end)
     return whole <= room && starts_with(end - whole, "LYRICSBEGIN") ? whole : 0;
   }
   // Lyrics3 v1: "LYRICSBEGIN", up to 5,100 bytes of lyrics, "LYRICSEND".
-  if (std::memcmp(last - 9, "LYRICSEND", 9) == 0) {
-    const size_t begin_size = 11;
+  const size_t begin_size = 11;
+  if (room >= 9 + begin_size && std::memcmp(last - 9, "LYRICSEND", 9) == 0) {
     uint64_t from = end - std::min<uint64_t>(room, 9 + kMostLyrics3v1 + begin_size);
     std::vector<uint8_t> bytes(static_cast<size_t>(end - 9 - from));
     if (source.Read(from, bytes.data(), bytes.size()) != bytes.size()) return 0;

@@ -457,6 +457,7 @@ TEST(ScanStream, AppendedTagsThatDoNotHoldTogetherAreNoTagsAndChainsEndSoon) {
            LittleEndian32(flags) + std::string(8, '\0');
   };
   const uint32_t whole = static_cast<uint32_t>(head.size() + song.size());
+  const std::string footer("3DI\x04\x00\x10", 6);
   struct Case {
     const char* name;
     std::string tail;
@@ -465,8 +466,8 @@ TEST(ScanStream, AppendedTagsThatDoNotHoldTogetherAreNoTagsAndChainsEndSoon) {
       {"APE size into the tags at the start", ape_footer(whole + 32 - 100, 0)},
       {"APE size of no header", std::string(1000, 'x') + ape_footer(1032, 0xA0000000)},
       {"APE size below its footer's", ape_footer(8, 0)},
-      {"ID3v2 footer of no header", std::string(500, 'x') + "3DI\x04\x00\x10" + Syncsafe(490)},
-      {"ID3v2 footer past the file's start", "3DI\x04\x00\x10" + Syncsafe(0x0FFFFFFF)},
+      {"ID3v2 footer of no header", std::string(500, 'x') + footer + Syncsafe(490)},
+      {"ID3v2 footer past the file's start", footer + Syncsafe(0x0FFFFFFF)},
       {"Lyrics3 v2 size that is no number", "LYRICSBEGINxyz12x456LYRICS200"},
       {"Lyrics3 v2 larger than the file", "LYRICSBEGINxyz999999LYRICS200"},
       {"Lyrics3 v1 without its beginning", "la la la LYRICSEND"},
@@ -474,6 +475,13 @@ TEST(ScanStream, AppendedTagsThatDoNotHoldTogetherAreNoTagsAndChainsEndSoon) {
   for (const Case& c : cases) {
     std::string bytes = head + song + c.tail;
     EXPECT_EQ(Scan(bytes).audio_end, bytes.size()) << c.name;
+    // The tail alone, as a whole file: no song, and no read before its start.
+    MemorySource alone(c.tail);
+    EXPECT_FALSE(ScanStream(alone)) << c.name;
+  }
+  for (const char* tail : {"LYRICSEND", "LYRICS200", "xLYRICSEND"}) {
+    MemorySource alone(tail);
+    EXPECT_FALSE(ScanStream(alone)) << tail;
   }
   // A thousand tags in a row: a bounded part of them is left out, with a bounded number of reads.
   std::string chain;
@@ -607,9 +615,9 @@ TEST(FrameWalk, LengthsAndStartsAtTheMiddleAgreeWithLibmpg123) {
 // starts by the first frame's size stay as they were.
 TEST(FrameWalk, CbrStreamsKeepTheSizeRuleUnlessItDriftsASecondFromTheirFrames) {
   struct Case {
-    const char* name;
+    const char* name = "";
     Song song;
-    bool walked;
+    bool walked = false;
   } cases[] = {
       {"MPEG 2, 32 kbit/s, mono, 5 minutes", Glide(300, 22050, "-b 32 --resample 22.05"), true},
       {"MPEG 2, 32 kbit/s, stereo, 5 minutes", Glide(300, 22050, "-b 32 --resample 22.05"), true},
@@ -722,7 +730,6 @@ TEST(FrameWalk, SparseTailsStopsAndLongStreamsCostLittle) {
   // 100 MB of one 104-byte frame (MPEG 2 layer III, 32 kbit/s, 22.05 kHz, mono) over and over.
   std::string frame = std::string("\xFF\xF3\x40\xC4", 4) + std::string(100, '\0');
   const uint64_t frames = 1'000'000;
-  std::string one = frame;
   class Repeated : public ByteSource {
    public:
     Repeated(std::string unit, uint64_t size) : unit_(std::move(unit)), size_(size) {}
@@ -738,7 +745,7 @@ TEST(FrameWalk, SparseTailsStopsAndLongStreamsCostLittle) {
    private:
     std::string unit_;
     uint64_t size_;
-  } repeated(one, frames * frame.size());
+  } repeated(frame, frames * frame.size());
   auto long_layout = ScanStream(repeated);
   ASSERT_TRUE(long_layout);
   FrameIndex long_walk = WalkFrames(repeated, *long_layout);
