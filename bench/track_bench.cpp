@@ -81,9 +81,10 @@ int main() {
   MainWindowControls& w = MainWindow();
   auto* list = static_cast<QListView*>(toolkit::WidgetOf(w.列表框1));
   auto* slider = static_cast<QSlider*>(toolkit::WidgetOf(w.滑块条1));
-  std::vector<double> select, seek;
-  for (int run = 0; run < 20; ++run) {
-    QPoint item = list->visualRect(list->model()->index(run % 4, 0)).center();
+  // A click on the row, then a press on the slider's band, each timed to its first sample.
+  auto select_then_seek = [&](int row, int run, std::vector<double>& select,
+                              std::vector<double>& seek) {
+    QPoint item = list->visualRect(list->model()->index(row, 0)).center();
     select.push_back(
         ToFirstSample([&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item); }));
     QTest::qWait(150);
@@ -93,7 +94,9 @@ int main() {
       QTest::mouseRelease(slider, Qt::LeftButton, {}, band);
     }));
     QTest::qWait(150);
-  }
+  };
+  std::vector<double> select, seek;
+  for (int run = 0; run < 20; ++run) select_then_seek(run % 4, run, select, seek);
   PlayFile("", w.标签1);
   Print("selection to first sample", select, " (target 30 ms)");
   Print("slider press to first sample", seek, " (target 30 ms)");
@@ -104,18 +107,9 @@ int main() {
       {600.0, 44100, 2, [](double t) { return 300.0 + 200.0 * std::sin(t / 5); }, "-V 2 -t"});
   const int row = w.列表框1.AddItem("十分钟.mp3");
   w.列表框1.SetItemFolder(row, long_music.Path());
-  QPoint item = list->visualRect(list->model()->index(row, 0)).center();
   std::vector<double> long_select, long_seek, unwalked_seek, walk;
   for (int run = 0; run < 10; ++run) {
-    long_select.push_back(
-        ToFirstSample([&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item); }));
-    QTest::qWait(150);
-    QPoint band(40 + (run * 37) % 220, 16);
-    long_seek.push_back(ToFirstSample([&] {
-      QTest::mousePress(slider, Qt::LeftButton, {}, band);
-      QTest::mouseRelease(slider, Qt::LeftButton, {}, band);
-    }));
-    QTest::qWait(150);
+    select_then_seek(row, run, long_select, long_seek);
     // Another file of the same bytes: no walk of it is kept.
     std::string copy = long_music.Write("副本" + std::to_string(run) + ".mp3",
                                         testing_support::ReadWholeFile(song));
