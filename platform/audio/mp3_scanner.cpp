@@ -87,6 +87,20 @@ uint64_t Id3v2Size(const ByteSource& source) {
   return std::min(at, source.Size());
 }
 
+// Whether the items of an APE tag of `size` bytes (its footer's count) begin at `at` with a whole
+// item: a value length that fits the tag, flags, and a key of 2 to 255 printable ASCII characters
+// ended by a NUL. A footer whose size lies points at no such item.
+bool ApeItemsBeginAt(const ByteSource& source, uint64_t at, uint32_t size) {
+  if (size == kApeFooterSize) return true;  // a tag without items
+  uint8_t item[8 + 256];
+  size_t got = source.Read(at, item, std::min<size_t>(sizeof item, size - kApeFooterSize));
+  size_t key_end = 8;
+  while (key_end < got && item[key_end] >= 0x20 && item[key_end] <= 0x7E) ++key_end;
+  uint64_t key_length = key_end - 8;
+  return key_end < got && item[key_end] == 0 && key_length >= 2 && key_length <= 255 &&
+         8 + key_length + 1 + LittleEndian32(item) <= size - kApeFooterSize;
+}
+
 // How many bytes the tag that ends at `end` takes: an ID3v1 tag, an APE tag (v1, or v2 with or
 // without its header), a Lyrics3 tag (v1 or v2) or an ID3v2.4 tag found by its footer; 0 when no
 // tag ends there, or one claims to begin before `floor` or does not match its own header.
@@ -111,7 +125,9 @@ uint64_t TrailingTagSize(const ByteSource& source, uint64_t floor, uint64_t end)
     bool has_header = (LittleEndian32(tail + 20) >> 31) != 0;
     uint64_t whole = uint64_t{size} + (has_header ? kApeFooterSize : 0);
     if ((version != 1000 && version != 2000) || size < kApeFooterSize || whole > room) return 0;
-    return !has_header || starts_with(end - whole, "APETAGEX") ? whole : 0;
+    bool whole_tag = (!has_header || starts_with(end - whole, "APETAGEX")) &&
+                     ApeItemsBeginAt(source, end - size, size);
+    return whole_tag ? whole : 0;
   }
   // ID3v2.4's footer: "3DI", the version, flags (the footer's among them) and size of its header.
   const uint8_t* footer = last - kId3v2HeaderSize;

@@ -465,6 +465,7 @@ TEST(ScanStream, AppendedTagsThatDoNotHoldTogetherAreNoTagsAndChainsEndSoon) {
       {"APE size past the file's start", ape_footer(0x7FFFFFFF, 0)},
       {"APE size into the tags at the start", ape_footer(whole + 32 - 100, 0)},
       {"APE size of no header", std::string(1000, 'x') + ape_footer(1032, 0xA0000000)},
+      {"APE size of no item, without a header", ape_footer(32 + 5000, 0)},
       {"APE size below its footer's", ape_footer(8, 0)},
       {"ID3v2 footer of no header", std::string(500, 'x') + footer + Syncsafe(490)},
       {"ID3v2 footer past the file's start", footer + Syncsafe(0x0FFFFFFF)},
