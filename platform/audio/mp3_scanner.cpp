@@ -4,11 +4,17 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/audio/internal/frame_walk.h"
+
 namespace audio {
 namespace {
 
 constexpr uint64_t kSearchWindow = 1 << 20;  // how far past the tags the first frame may lie
 constexpr size_t kId3v1Size = 128;
+constexpr size_t kId3v2HeaderSize = 10;  // and the size of its footer
+constexpr size_t kApeFooterSize = 32;    // and the size of its header
+constexpr size_t kMostLyrics3v1 = 5100;  // bytes of lyrics in a Lyrics3 v1 tag
+constexpr size_t kVbriSize = 26;         // a VBRI header up to its table
 constexpr size_t kSearchPiece = 16 * 1024;
 // Taggers leave one tag, now and then a few in a row; a long chain of them is no song, and
 // following it to its end would cost a read per tag.
@@ -30,9 +36,14 @@ constexpr int kSampleRates[3] = {44100, 48000, 32000};
 uint32_t BigEndian32(const uint8_t* b) {
   return static_cast<uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3];
 }
-
-bool SameStream(const FrameHeader& a, const FrameHeader& b) {
-  return a.version == b.version && a.layer == b.layer && a.sample_rate == b.sample_rate;
+uint32_t BigEndian16(const uint8_t* b) { return static_cast<uint32_t>(b[0]) << 8 | b[1]; }
+uint32_t LittleEndian32(const uint8_t* b) {
+  return static_cast<uint32_t>(b[3]) << 24 | b[2] << 16 | b[1] << 8 | b[0];
+}
+// ID3v2 sizes: seven bits a byte; nothing where a byte has its top bit set.
+std::optional<uint32_t> Syncsafe32(const uint8_t* b) {
+  if ((b[0] | b[1] | b[2] | b[3]) >= 0x80) return std::nullopt;
+  return static_cast<uint32_t>(b[0]) << 21 | b[1] << 14 | b[2] << 7 | b[3];
 }
 
 std::optional<FrameHeader> HeaderAt(const ByteSource& source, uint64_t offset) {
@@ -43,17 +54,6 @@ std::optional<FrameHeader> HeaderAt(const ByteSource& source, uint64_t offset) {
 
 uint32_t PaddingBytes(const FrameHeader& header) {
   return header.padding ? (header.layer == 1 ? 4 : 1) : 0;
-}
-
-// A frame's length: the header's own, or for free format the stream's length plus padding.
-uint32_t FrameSize(const FrameHeader& header, uint32_t free_frame_size) {
-  if (!header.free_format) return header.size;
-  return free_frame_size ? free_frame_size + PaddingBytes(header) : 0;
-}
-
-// A frame header that could follow `first` in its stream.
-bool Follows(const FrameHeader& first, const std::optional<FrameHeader>& next) {
-  return next && SameStream(first, *next) && next->free_format == first.free_format;
 }
 
 // The unpadded length of the free-format frames starting with the one at `at`: the distance to
@@ -81,12 +81,103 @@ uint64_t Id3v2Size(const ByteSource& source) {
   uint8_t h[10];
   for (int tags = 0;
        tags < kMostTagsInARow && source.Read(at, h, 10) == 10 && std::memcmp(h, "ID3", 3) == 0 &&
-       h[3] != 0xFF && h[4] != 0xFF && (h[6] | h[7] | h[8] | h[9]) < 0x80;
-       ++tags) {
-    uint64_t size = (uint64_t{h[6]} << 21) | (h[7] << 14) | (h[8] << 7) | h[9];
-    at += 10 + size + ((h[5] & 0x10) ? 10 : 0);
-  }
+       h[3] != 0xFF && h[4] != 0xFF && Syncsafe32(h + 6);
+       ++tags)
+    at += 10 + uint64_t{*Syncsafe32(h + 6)} + ((h[5] & 0x10) ? 10 : 0);
   return std::min(at, source.Size());
+}
+
+// Whether the items of an APE tag of `size` bytes (its footer's count) begin at `at` with a whole
+// item: a value length that fits the tag, flags, and a key of 2 to 255 printable ASCII characters
+// ended by a NUL. A footer whose size lies points at no such item.
+bool ApeItemsBeginAt(const ByteSource& source, uint64_t at, uint32_t size) {
+  if (size == kApeFooterSize) return true;  // a tag without items
+  uint8_t item[8 + 256];
+  size_t got = source.Read(at, item, std::min<size_t>(sizeof item, size - kApeFooterSize));
+  size_t key_end = 8;
+  while (key_end < got && item[key_end] >= 0x20 && item[key_end] <= 0x7E) ++key_end;
+  uint64_t key_length = key_end - 8;
+  return key_end < got && item[key_end] == 0 && key_length >= 2 && key_length <= 255 &&
+         8 + key_length + 1 + LittleEndian32(item) <= size - kApeFooterSize;
+}
+
+// How many bytes the tag that ends at `end` takes: an ID3v1 tag, an APE tag (v1, or v2 with or
+// without its header), a Lyrics3 tag (v1 or v2) or an ID3v2.4 tag found by its footer; 0 when no
+// tag ends there, or one claims to begin before `floor` or does not match its own header.
+uint64_t TrailingTagSize(const ByteSource& source, uint64_t floor, uint64_t end) {
+  const uint64_t room = end - floor;
+  uint8_t t[3];
+  if (room >= kId3v1Size && source.Read(end - kId3v1Size, t, 3) == 3 &&
+      std::memcmp(t, "TAG", 3) == 0)
+    return kId3v1Size;
+  // The last bytes before `end`, right-aligned: tail[32 - n] is the first of them.
+  uint8_t tail[kApeFooterSize] = {};
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(room, kApeFooterSize));
+  if (n < 9 || source.Read(end - n, tail + kApeFooterSize - n, n) != n) return 0;
+  const uint8_t* last = tail + kApeFooterSize;  // one past the last byte
+  auto starts_with = [&](uint64_t at, const char* text) {
+    uint8_t bytes[16];
+    size_t length = std::strlen(text);
+    return source.Read(at, bytes, length) == length && std::memcmp(bytes, text, length) == 0;
+  };
+  if (n == kApeFooterSize && std::memcmp(tail, "APETAGEX", 8) == 0) {
+    uint32_t version = LittleEndian32(tail + 8), size = LittleEndian32(tail + 12);
+    bool has_header = (LittleEndian32(tail + 20) >> 31) != 0;
+    uint64_t whole = uint64_t{size} + (has_header ? kApeFooterSize : 0);
+    if ((version != 1000 && version != 2000) || size < kApeFooterSize || whole > room) return 0;
+    bool whole_tag = (!has_header || starts_with(end - whole, "APETAGEX")) &&
+                     ApeItemsBeginAt(source, end - size, size);
+    return whole_tag ? whole : 0;
+  }
+  // ID3v2.4's footer: "3DI", the version, flags (the footer's among them) and size of its header.
+  const uint8_t* footer = last - kId3v2HeaderSize;
+  if (n >= kId3v2HeaderSize && std::memcmp(footer, "3DI", 3) == 0 && footer[3] == 4 &&
+      (footer[5] & 0x10) && Syncsafe32(footer + 6)) {
+    uint64_t whole = uint64_t{*Syncsafe32(footer + 6)} + 2 * kId3v2HeaderSize;
+    uint8_t header[kId3v2HeaderSize];
+    if (whole > room || source.Read(end - whole, header, kId3v2HeaderSize) != kId3v2HeaderSize ||
+        std::memcmp(header, "ID3", 3) != 0 || std::memcmp(header + 3, footer + 3, 7) != 0)
+      return 0;
+    return whole;
+  }
+  // Lyrics3 v2: "LYRICSBEGIN" and fields, then their size in six digits and "LYRICS200".
+  if (n >= 15 && std::memcmp(last - 9, "LYRICS200", 9) == 0) {
+    uint64_t size = 0;
+    for (const uint8_t* digit = last - 15; digit < last - 9; ++digit) {
+      if (*digit < '0' || *digit > '9') return 0;
+      size = size * 10 + (*digit - '0');
+    }
+    uint64_t whole = size + 15;
+    return whole <= room && starts_with(end - whole, "LYRICSBEGIN") ? whole : 0;
+  }
+  // Lyrics3 v1: "LYRICSBEGIN", up to 5,100 bytes of lyrics, "LYRICSEND".
+  const size_t begin_size = 11;
+  if (room >= 9 + begin_size && std::memcmp(last - 9, "LYRICSEND", 9) == 0) {
+    uint64_t from = end - std::min<uint64_t>(room, 9 + kMostLyrics3v1 + begin_size);
+    std::vector<uint8_t> bytes(static_cast<size_t>(end - 9 - from));
+    if (source.Read(from, bytes.data(), bytes.size()) != bytes.size()) return 0;
+    for (size_t at = bytes.size() >= begin_size ? bytes.size() - begin_size + 1 : 0; at-- > 0;)
+      if (std::memcmp(&bytes[at], "LYRICSBEGIN", begin_size) == 0) return end - (from + at);
+    return 0;
+  }
+  return 0;
+}
+
+// Where the audio ends: before the tags appended to it, in any order, none of them before
+// `floor` (the end of the tags at the start).
+uint64_t AudioEnd(const ByteSource& source, uint64_t floor) {
+  uint64_t end = source.Size();
+  for (int tags = 0; tags < kMostTagsInARow && end > floor; ++tags) {
+    uint64_t size = TrailingTagSize(source, floor, end);
+    if (size == 0) break;
+    end -= size;
+  }
+  return end;
+}
+
+// A table of contents that rises from the start of the audio towards its end.
+bool Rises(const std::array<uint8_t, 100>& toc) {
+  return toc[99] > 0 && std::is_sorted(toc.begin(), toc.end());
 }
 
 void ReadXing(const ByteSource& source, const FrameHeader& header, StreamLayout& layout) {
@@ -102,14 +193,45 @@ void ReadXing(const ByteSource& source, const FrameHeader& header, StreamLayout&
   uint8_t field[4];
   if (flags & 1) {
     if (source.Read(at, field, 4) != 4) return;
-    layout.xing_frames = BigEndian32(field);
+    if (uint32_t frames = BigEndian32(field); frames > 0) layout.header_frames = frames;
     at += 4;
   }
   if (flags & 2) at += 4;  // the byte count; the file's own size is used instead
   if (flags & 4) {
     std::array<uint8_t, 100> toc{};
-    if (source.Read(at, toc.data(), toc.size()) == toc.size()) layout.toc = toc;
+    if (source.Read(at, toc.data(), toc.size()) == toc.size() && Rises(toc)) layout.toc = toc;
   }
+}
+
+// Fraunhofer's header, 32 bytes past the frame header whatever the frame's version and channels:
+// "VBRI", version, delay, quality (2 bytes each), bytes and frames (4 each), then the table's
+// entries, their scale, the bytes of one entry and the frames of one (2 each), then the table.
+// The table must lie within the frame.
+void ReadVbri(const ByteSource& source, const FrameHeader& header, StreamLayout& layout) {
+  uint64_t at = layout.first_frame + 4 + 32;
+  uint8_t h[kVbriSize];
+  if (header.layer != 3 || source.Read(at, h, kVbriSize) != kVbriSize ||
+      std::memcmp(h, "VBRI", 4) != 0)
+    return;
+  layout.vbri = true;
+  if (uint32_t frames = BigEndian32(h + 14); frames > 0) layout.header_frames = frames;
+  uint32_t entries = BigEndian16(h + 18), scale = BigEndian16(h + 20);
+  uint32_t entry_size = BigEndian16(h + 22), per_entry = BigEndian16(h + 24);
+  uint64_t table_end = at + kVbriSize + uint64_t{entries} * entry_size;
+  if (entries == 0 || per_entry == 0 || entry_size == 0 || entry_size > 4 ||
+      table_end > layout.first_frame + layout.first_frame_size)
+    return;
+  std::vector<uint8_t> bytes(size_t{entries} * entry_size);
+  if (source.Read(at + kVbriSize, bytes.data(), bytes.size()) != bytes.size()) return;
+  VbriTable table{per_entry, std::vector<uint64_t>(entries)};
+  bool any = false;
+  for (size_t i = 0; i < entries; ++i) {
+    uint64_t value = 0;
+    for (size_t b = 0; b < entry_size; ++b) value = value << 8 | bytes[i * entry_size + b];
+    table.bytes[i] = value * scale;
+    any = any || value > 0;
+  }
+  if (any) layout.vbri_table = std::move(table);
 }
 
 }  // namespace
@@ -147,15 +269,20 @@ std::optional<FrameHeader> ParseFrameHeader(const uint8_t b[4]) {
   return h;
 }
 
+uint32_t FrameLength(const FrameHeader& header, uint32_t free_frame_size) {
+  if (!header.free_format) return header.size;
+  return free_frame_size ? free_frame_size + PaddingBytes(header) : 0;
+}
+
+bool Follows(const FrameHeader& first, const std::optional<FrameHeader>& next) {
+  return next && first.version == next->version && first.layer == next->layer &&
+         first.sample_rate == next->sample_rate && next->free_format == first.free_format;
+}
+
 std::optional<StreamLayout> ScanStream(const ByteSource& source) {
   StreamLayout layout;
-  uint64_t size = source.Size();
-  layout.audio_end = size;
-  uint8_t tag[3];
-  if (size >= kId3v1Size && source.Read(size - kId3v1Size, tag, 3) == 3 &&
-      std::memcmp(tag, "TAG", 3) == 0)
-    layout.audio_end = size - kId3v1Size;
   uint64_t start = Id3v2Size(source);
+  layout.audio_end = AudioEnd(source, start);
   if (start >= layout.audio_end) return std::nullopt;
 
   // A candidate counts only when the next frame's header agrees with it, or the candidate
@@ -175,7 +302,7 @@ std::optional<StreamLayout> ScanStream(const ByteSource& source) {
       uint64_t at = base + i;
       uint32_t free_size =
           header->free_format ? FreeFrameSize(source, at, *header, layout.audio_end) : 0;
-      uint32_t size = FrameSize(*header, free_size);
+      uint32_t size = FrameLength(*header, free_size);
       uint64_t next = at + size;
       if (size == 0 || next > layout.audio_end) continue;
       if (next != layout.audio_end && !Follows(*header, HeaderAt(source, next))) continue;
@@ -186,9 +313,9 @@ std::optional<StreamLayout> ScanStream(const ByteSource& source) {
       layout.samples_per_frame =
           header->layer == 1 ? 384 : (header->layer == 3 && header->version != 1 ? 576 : 1152);
       ReadXing(source, *header, layout);
+      if (!layout.xing) ReadVbri(source, *header, layout);
       uint64_t by_size = layout.Size() / layout.first_frame_size;
-      bool counted = layout.xing_frames && *layout.xing_frames > 0;
-      layout.total_frames = std::max<uint64_t>(1, counted ? *layout.xing_frames : by_size);
+      layout.total_frames = std::max<uint64_t>(1, layout.header_frames.value_or(by_size));
       return layout;
     }
   }
@@ -204,12 +331,25 @@ uint64_t NextFrameStart(const ByteSource& source, const StreamLayout& layout, ui
   for (size_t i = 0; i + 4 <= got; ++i) {
     auto header = ParseFrameHeader(&bytes[i]);
     if (!header || header->free_format != (layout.free_frame_size != 0)) continue;
-    uint64_t next = offset + i + FrameSize(*header, layout.free_frame_size);
+    uint64_t next = offset + i + FrameLength(*header, layout.free_frame_size);
     if (next == layout.audio_end ||
         (next < layout.audio_end && Follows(*header, HeaderAt(source, next))))
       return offset + i;
   }
   return offset;
+}
+
+// Where frame `frame` of sound begins by a VBRI table: its entries summed, and within the entry
+// that holds the frame, its share of that entry's bytes.
+uint64_t VbriOffset(const StreamLayout& layout, uint64_t frame) {
+  const VbriTable& table = *layout.vbri_table;
+  uint64_t offset = layout.FirstSoundFrame();
+  uint64_t whole = frame / table.frames_per_entry;
+  for (uint64_t i = 0; i < whole && i < table.bytes.size() && offset < layout.audio_end; ++i)
+    offset += table.bytes[i];
+  if (whole < table.bytes.size())
+    offset += table.bytes[whole] * (frame % table.frames_per_entry) / table.frames_per_entry;
+  return std::min(offset, layout.audio_end);
 }
 }  // namespace
 
@@ -224,6 +364,13 @@ StartPoint StartAt(const ByteSource& source, const StreamLayout& layout, int per
     uint64_t position = (*layout.toc)[p];
     offset = layout.first_frame + std::min(size, position * size / 256);
     counted = p * layout.total_frames / 100;
+  } else if (layout.vbri_table) {
+    counted = p * layout.total_frames / 100;
+    offset = VbriOffset(layout, counted);
+  } else if (layout.index) {
+    // The frame itself, whole frames from the index's nearest entry before it.
+    counted = p * layout.total_frames / 100;
+    return {FrameOffset(source, layout, *layout.index, counted), counted};
   } else {
     counted = p * size / layout.first_frame_size / 100;
     offset = std::min(layout.audio_end, layout.first_frame + counted * layout.first_frame_size);

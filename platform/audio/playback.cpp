@@ -38,13 +38,13 @@ constexpr std::chrono::milliseconds kFollowingOpenWait{100};
 }  // namespace
 
 Playback::Playback(std::shared_ptr<SongOpening> opening, int start, std::function<void(int)> report,
-                   std::function<void()> unopened, std::function<void()> tags_read,
+                   std::function<void()> unopened, std::function<void()> status_changed,
                    AskFollowing ask_following)
     : opening_(std::move(opening)),
       start_(std::clamp(start, 0, 100)),
       report_(std::move(report)),
       unopened_(std::move(unopened)),
-      tags_read_(std::move(tags_read)),
+      status_changed_(std::move(status_changed)),
       ask_following_(std::move(ask_following)),
       reports_([this](int value, uint64_t song) { Sent(value, song); }) {
   thread_ = std::thread([this] {
@@ -135,8 +135,8 @@ int64_t Playback::PositionMicroseconds() {
   if (told_at != 0 && CurrentState() == State::kPlaying) {
     const int64_t since_us = (SteadyNanoseconds() - told_at) / 1000;
     place += std::clamp<int64_t>(since_us, 0, kMostMovedOn.count());
-    if (int64_t length = LengthMicroseconds(); length > 0) place = std::min<int64_t>(place, length);
   }
+  if (int64_t length = LengthMicroseconds(); length > 0) place = std::min<int64_t>(place, length);
   // What was shown is never taken back: the server's word may be a little behind the clock's.
   int64_t shown = position_shown_;
   while (place > shown && !position_shown_.compare_exchange_weak(shown, place)) {
@@ -208,7 +208,19 @@ void Playback::ReadTags(SongDecoding& song) {
     taken = facts->number == taken_;
   }
   // A song not taken yet is told of when it is.
-  if (taken && tags_read_) tags_read_();
+  if (taken && status_changed_) status_changed_();
+}
+
+void Playback::LengthFound(uint64_t number, int64_t length_us) {
+  bool taken;
+  {
+    std::lock_guard lock(mutex_);
+    SongFacts* facts = FactsOf(number);
+    if (!facts) return;
+    facts->length_us = length_us;
+    taken = number == taken_;
+  }
+  if (taken && !stop_ && status_changed_) status_changed_();
 }
 
 void Playback::Fold(uint64_t bytes) {
@@ -226,9 +238,8 @@ void Playback::PublishPosition() {
   const uint64_t taken = released_;
   for (const Timeline& song : timeline_) {
     if (song.number != taken) continue;
-    double place = song.start_us + std::max(0.0, HeardTimeOf(heard_) - song.begins_at_us);
-    position_us_ = static_cast<int64_t>(
-        song.length_us > 0 ? std::min(place, static_cast<double>(song.length_us)) : place);
+    position_us_ =
+        static_cast<int64_t>(song.start_us + std::max(0.0, HeardTimeOf(heard_) - song.begins_at_us));
     position_told_at_ = SteadyNanoseconds();
     return;
   }
@@ -414,7 +425,7 @@ std::unique_ptr<SongDecoding> Playback::FollowingSong(const SongDecoding& song) 
     return nullptr;
   const double begins_at = HeardTimeOf(written_);
   while (!timeline_.empty() && timeline_.front().number < released_) timeline_.pop_front();
-  timeline_.push_back({next->Number(), begins_at, 0, next->LengthMicroseconds()});
+  timeline_.push_back({next->Number(), begins_at, 0});
   {
     std::lock_guard lock(mutex_);
     songs_.push_back({.number = next->Number(),
@@ -439,7 +450,12 @@ bool Playback::PlaySong(SongDecoding& song) {
   auto write_batch = [&] {
     bool written = batch.empty() || Play(batch.data(), batch.size(), batch_format);
     if (written && !batch.empty()) {
-      if (++pieces == 2) ReadTags(song);
+      // The first sound is out: from now on a walk may read the file beside the decoding.
+      if (++pieces == 1)
+        song.WalkBeside([this, number = song.Number()](int64_t length_us) {
+          LengthFound(number, length_us);
+        });
+      if (pieces == 2) ReadTags(song);
       if (song.Number() == 0 && pieces == 1) {
         std::lock_guard lock(mutex_);
         songs_.front().made_sound = true;
@@ -452,7 +468,8 @@ bool Playback::PlaySong(SongDecoding& song) {
   };
   int last = -1;
   for (;;) {
-    int value = song.Percent();
+    // A walk that corrects the total may lower the value: what was reported stays.
+    int value = std::max(last, song.Percent());
     // Due once the frame about to be decoded is heard.
     if (value != last) reports_.Add(written_ + batch.size(), value, song.Number());
     last = value;
@@ -485,7 +502,7 @@ void Playback::Run() {
     return;
   }
   auto song = std::make_unique<SongDecoding>(fd, start_, stop_, 0);
-  timeline_.push_back({0, 0, song->StartMicroseconds(), song->LengthMicroseconds()});
+  timeline_.push_back({0, 0, song->StartMicroseconds()});
   {
     std::lock_guard lock(mutex_);
     songs_.push_back({.start_us = song->StartMicroseconds(),

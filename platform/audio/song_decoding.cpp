@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
+
+#include "platform/audio/internal/frame_walk.h"
 
 namespace audio {
 namespace {
@@ -12,6 +15,71 @@ constexpr size_t kChunk = 16 * 1024;
 // Past this much data without a frame the song is over: what follows (zeros of a sparse file,
 // junk, a tag) is no sound, and searching all of it for a frame would only burn time.
 constexpr uint64_t kMostBytesWithoutFrame = 1 << 20;
+
+// A file as it was when its frames were walked: another file, or the same one changed, is not.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  int64_t modified_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> IdentityOf(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino, info.st_size,
+                      int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+// The last walk made, of one file: a seek in the song being played finds its index here and
+// starts at once. Any thread.
+class KeptWalk {
+ public:
+  static std::shared_ptr<const FrameIndex> Of(int fd) {
+    std::optional<FileIdentity> file = IdentityOf(fd);
+    std::lock_guard lock(Mutex());
+    return file && file == Kept().file ? Kept().walk : nullptr;
+  }
+  static void Keep(int fd, std::shared_ptr<const FrameIndex> walk) {
+    std::optional<FileIdentity> file = IdentityOf(fd);
+    std::lock_guard lock(Mutex());
+    Kept() = {file, file ? std::move(walk) : nullptr};
+  }
+
+ private:
+  struct Entry {
+    std::optional<FileIdentity> file;
+    std::shared_ptr<const FrameIndex> walk;
+  };
+  // Never freed: a playback's thread stuck on a hung mount may still end after the program's end.
+  static std::mutex& Mutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+  }
+  static Entry& Kept() {
+    static auto* kept = new Entry;
+    return *kept;
+  }
+};
+
+// For a song without a frame count or a table of its own: the walk of its frames kept from
+// before, or for a start within a song without a table (which the walk's index places) one made
+// now, taken into `layout`. false: there is none yet, and a walk beside the decoding should make
+// one.
+bool TakeFrameWalk(int fd, int start, const ByteSource& source, StreamLayout& layout) {
+  if (!layout.WantsWalk()) return true;
+  std::shared_ptr<const FrameIndex> walk = KeptWalk::Of(fd);
+  if (!walk && start > 0 && start < 100 && !layout.toc && !layout.vbri_table) {
+    walk = std::make_shared<const FrameIndex>(WalkFrames(source, layout));
+    // Cut short by a stop (or a file cut short meanwhile): the first frame's size places it.
+    if (!walk->complete) return true;
+    KeptWalk::Keep(fd, walk);
+  }
+  if (!walk) return false;
+  AdoptWalk(layout, std::move(walk));
+  return true;
+}
 
 }  // namespace
 
@@ -44,6 +112,8 @@ SongDecoding::SongDecoding(int fd, int start, const std::atomic<bool>& stop, uin
     : fd_(fd), number_(number), source_(std::make_unique<FileSource>(fd, stop)) {
   layout_ = ScanStream(*source_);
   if (!layout_) return;
+  walked_ = TakeFrameWalk(fd, start, *source_, *layout_);
+  total_frames_ = layout_->total_frames;
   StartPoint point = StartAt(*source_, *layout_, start);
   offset_ = point.offset;
   counted_ = point.frames_counted;
@@ -52,7 +122,22 @@ SongDecoding::SongDecoding(int fd, int start, const std::atomic<bool>& stop, uin
 }
 
 SongDecoding::~SongDecoding() {
+  if (walker_.joinable()) walker_.join();
   if (fd_ >= 0) close(fd_);
+}
+
+void SongDecoding::WalkBeside(std::function<void(int64_t length_us)> length_changed) {
+  if (walked_ || !layout_) return;
+  walked_ = true;
+  walker_ = std::thread([this, layout = *layout_, length_changed = std::move(length_changed)] {
+    auto walk = std::make_shared<const FrameIndex>(WalkFrames(*source_, layout));
+    if (!walk->complete) return;
+    KeptWalk::Keep(fd_, walk);
+    StreamLayout walked = layout;
+    if (!AdoptWalk(walked, std::move(walk))) return;
+    total_frames_ = walked.total_frames;
+    length_changed(walked.MicrosecondsOf(walked.total_frames));
+  });
 }
 
 bool SongDecoding::StartedAtEnd() const { return layout_ && offset_ >= layout_->audio_end; }
@@ -66,7 +151,7 @@ int64_t SongDecoding::LengthMicroseconds() const {
 double SongDecoding::StartMicroseconds() const { return start_us_; }
 
 int SongDecoding::Percent() const {
-  return layout_ ? static_cast<int>(std::min<uint64_t>(99, counted_ * 100 / layout_->total_frames))
+  return layout_ ? static_cast<int>(std::min<uint64_t>(99, counted_ * 100 / total_frames_.load()))
                  : 0;
 }
 

@@ -1,13 +1,16 @@
 // Reads the layout of an MP3 stream without decoding it: where the first audio frame starts
-// (after an ID3v2 tag), where the audio ends (before an ID3v1 tag), the first frame's size, a
-// Xing/Info header with its frame count and table of contents, and from those the song's total
-// number of frames and the byte where a start percentage begins. Every read is bounds-checked.
+// (after ID3v2 tags), where the audio ends (before the tags appended to it: ID3v1, APE, Lyrics3,
+// ID3v2 with a footer), the first frame's size, an encoder's Xing/Info or VBRI header with its
+// frame count and table, and from those the song's total number of frames and the byte where a
+// start percentage begins. Every read is bounds-checked.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace audio {
 
@@ -46,14 +49,37 @@ struct FrameHeader {
 // The header that these four bytes start, if they form a valid one.
 std::optional<FrameHeader> ParseFrameHeader(const uint8_t bytes[4]);
 
+// A frame's length in bytes: its header's own, or for free format `free_frame_size` (the
+// stream's, without padding) plus its padding; 0 when that is not known.
+uint32_t FrameLength(const FrameHeader& header, uint32_t free_frame_size);
+// A frame header that could follow `first` in its stream: the same version, layer, rate and kind
+// of bitrate.
+bool Follows(const FrameHeader& first, const std::optional<FrameHeader>& next);
+
+struct FrameIndex;  // frame_walk.h
+
+// The seek table of a VBRI header: entry i holds the bytes of frames i × frames_per_entry up to
+// the next entry's, counted from the first frame after the header's own.
+struct VbriTable {
+  uint32_t frames_per_entry = 0;
+  std::vector<uint64_t> bytes;
+};
+
 struct StreamLayout {
-  uint64_t first_frame = 0;  // offset of the first audio frame (a Xing/Info frame counts)
-  uint64_t audio_end = 0;    // the stream's size less a trailing 128-byte ID3v1 tag
+  uint64_t first_frame = 0;  // offset of the first frame (an encoder's header frame counts)
+  uint64_t audio_end = 0;    // the stream's size less the tags appended to its audio
   uint32_t first_frame_size = 0;
   uint32_t free_frame_size = 0;  // free format: a frame's length without its padding byte; else 0
   bool xing = false;             // a Xing or Info header in the first frame
-  std::optional<uint32_t> xing_frames;
+  bool vbri = false;             // a VBRI header (Fraunhofer's encoders) in the first frame
+  // The frame count of either header; none where it has none, or says 0.
+  std::optional<uint32_t> header_frames;
+  // A Xing table of contents; none where it has none, or one that is all zeros or falls.
   std::optional<std::array<uint8_t, 100>> toc;
+  std::optional<VbriTable> vbri_table;  // none where it has none, or one of zeros
+  // Set once a walk of the frames is known to place starts better than the first frame's size
+  // (AdoptWalk in frame_walk.h).
+  std::shared_ptr<const FrameIndex> index;
   uint64_t total_frames = 0;  // at least 1
   int sample_rate = 0;        // of the first frame
   int samples_per_frame = 0;  // of the first frame: 384, 1152, or 576 for MPEG 2 and 2.5 layer 3
@@ -68,6 +94,10 @@ struct StreamLayout {
 
   // S: the audio's size in bytes, tags left out.
   uint64_t Size() const { return audio_end - first_frame; }
+  // Where the first frame of sound begins: an encoder's header frame holds none.
+  uint64_t FirstSoundFrame() const { return first_frame + (xing || vbri ? first_frame_size : 0); }
+  // Without a count or a table of its own, a walk of the stream's frames tells more.
+  bool WantsWalk() const { return !header_frames || !(toc || vbri_table); }
 };
 
 // The layout, or nothing when the stream holds no MPEG audio frame. A source that stops
@@ -79,9 +109,10 @@ struct StartPoint {
   uint64_t frames_counted = 0;  // frames that count as played already, for the reports
 };
 
-// Where a start of `percent` (held within 0 to 100) begins: the table of contents where there
-// is one, else whole frames of the first frame's size, moved on to the next frame header found
-// within a frame's length. 100 is the end of the audio.
+// Where a start of `percent` (held within 0 to 100) begins: the Xing or VBRI table where there is
+// one; else the frame p × total ÷ 100 found by the layout's index; else whole frames of the first
+// frame's size. A start by a table or by sizes is moved on to the next frame header found within a
+// frame's length. 100 is the end of the audio.
 StartPoint StartAt(const ByteSource& source, const StreamLayout& layout, int percent);
 
 }  // namespace audio

@@ -35,11 +35,12 @@ class Playback {
   using AskFollowing = std::function<void(uint64_t question)>;
   // Plays the file `opening` opens, from `start` percent (0 to 100), as soon as it is open. A file
   // that cannot be opened plays nothing and sends no report: `unopened` is called instead.
-  // `tags_read` is called from the playback thread once the song's tags are read: after the first
-  // second of its sound has been written, so that the first sound never waits on them. Without
-  // `ask_following`, every song ends its playback.
+  // `status_changed` is called from the playback's threads once the song's tags are read (after
+  // the first second of its sound has been written, so that the first sound never waits on them),
+  // and once a walk of its frames has corrected its length. Without `ask_following`, every song
+  // ends its playback.
   Playback(std::shared_ptr<SongOpening> opening, int start, std::function<void(int)> report,
-           std::function<void()> unopened, std::function<void()> tags_read = {},
+           std::function<void()> unopened, std::function<void()> status_changed = {},
            AskFollowing ask_following = {});
   // Asks the playback to end: its sound stops, a file still opening is no longer waited for, no
   // report comes any more, and its thread ends at its next step (or once a stuck read returns).
@@ -132,6 +133,8 @@ class Playback {
   void PublishPosition();
   // Once per song, on the playback thread: its tags are read and told of.
   void ReadTags(SongDecoding& song);
+  // A walk of song `number`'s frames has found its length; from the walk's thread.
+  void LengthFound(uint64_t number, int64_t length_us);
   // taken_, to compare with ended_song_; mutex_ held.
   int64_t Taken() const;
   // The facts of song `number`; mutex_ held.
@@ -143,14 +146,13 @@ class Playback {
   struct Timeline {
     uint64_t number;
     double begins_at_us, start_us;
-    int64_t length_us;
   };
 
   const std::shared_ptr<SongOpening> opening_;
   const int start_;
   const std::function<void(int)> report_;
   const std::function<void()> unopened_;
-  const std::function<void()> tags_read_;
+  const std::function<void()> status_changed_;
   const AskFollowing ask_following_;
   // Read without the lock by every loop of the playback thread, so that an end is seen at once.
   std::atomic<bool> stop_ = false;

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/audio/internal/playback_status.h"
 #include "platform/toolkit/controls.h"
 #include "tests/support/qt_helpers.h"
 #include "tests/support/songs.h"
@@ -292,4 +293,34 @@ TEST_F(PlaybackService, PauseStopsTheReportsAndResumeGoesOnToTheEnd) {
   ResumePlayback();
   ASSERT_TRUE(WaitUntil([&] { return reports.Ended(); }));
   EXPECT_EQ(std::count(reports.values.begin(), reports.values.end(), 100), 1);
+}
+
+// A VBR song without a header: once its sound has started, its length becomes that of its frames
+// (walked beside the decoding), its reports still rise to 99 and end in one 100, and a start at
+// 50 % shows the place in the middle of the song: at once with the walk kept from its play, and
+// for a file never played, after walking it first.
+TEST_F(PlaybackService, AVbrSongWithoutAHeaderTakesTheLengthAndPlacesOfItsFrames) {
+  Song glide{10.0, 44100, 2, [](double t) { return 200.0 + 150.0 * t; }, "-V 2 -t"};
+  std::string song = MakeSong(*folder / "glide.mp3", glide);
+  ASSERT_FALSE(song.empty());
+  const int64_t length = 384 * 1152 * 1'000'000LL / 44100;  // lame's 384 frames
+  auto near = [](int64_t a, int64_t b, int64_t within) { return std::llabs(a - b) <= within; };
+  Reports reports(label1());
+  PlayFile(song, label1());
+  ASSERT_TRUE(WaitUntil([&] { return near(CurrentSongLength(), length, 300'000); }))
+      << CurrentSongLength();
+  ASSERT_TRUE(WaitUntil([&] { return reports.Ended(); }));
+  ExpectWholeSong(reports.values, 0);
+
+  std::string never_played = folder->Write("glide copy.mp3", ReadWholeFile(song));
+  for (const std::string& path : {song, never_played}) {
+    QElapsedTimer clock;
+    clock.start();
+    PlayFile(path, 50, label1());
+    ASSERT_TRUE(WaitUntil([&] { return CurrentSongLength() > 0; })) << path;
+    const int64_t shown = CurrentSongPosition(), waited = clock.elapsed() * 1000;
+    EXPECT_TRUE(near(CurrentSongLength(), length, 300'000)) << path;
+    EXPECT_GE(shown, length / 2 - 1'000'000) << path;
+    EXPECT_LE(shown, length / 2 + 1'000'000 + waited) << path;
+  }
 }

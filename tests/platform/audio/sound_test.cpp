@@ -2,10 +2,12 @@
 // song after a start at 50 %, and silence while paused.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <cmath>
 
 #include "platform/audio/internal/audio_output.h"
+#include "platform/audio/internal/playback_status.h"
 #include "platform/audio/playback_service.h"
 #include "platform/mixer/sys_volume.h"
 #include "platform/toolkit/controls.h"
@@ -63,6 +65,26 @@ TEST_F(Sound, AStartAtFiftyPercentPlaysTheMiddleOfTheSong) {
   std::vector<int16_t> samples = recorder.StopAfterSound(200);
   ASSERT_LT(FirstSound(samples), samples.size()) << "no sound";
   EXPECT_NEAR(FrequencyAfterSound(samples, 30, 170), 800.0, 12.0);
+}
+
+// A VBR song without a header, started at 50 %: the place shown is the place heard, within a
+// second. Its tone rises by 10 Hz every 0.2 s, so what is heard tells where in the song it is.
+TEST_F(Sound, AStartInAVbrSongWithoutAHeaderIsHeardWhereItIsShown) {
+  Song rising{20.0, 44100, 2, [](double t) { return 300.0 + 10.0 * std::floor(t / 0.2); },
+              "-V 2 -t"};
+  std::string song = MakeSong(folder / "rising vbr.mp3", rising);
+  SinkRecorder recorder;
+  QElapsedTimer clock;
+  clock.start();
+  PlayFile(song, 50, label());
+  ASSERT_TRUE(WaitUntil([] { return CurrentSongLength() > 0; }));
+  const double shown = static_cast<double>(CurrentSongPosition()) / 1e6;
+  const double waited = static_cast<double>(clock.elapsed()) / 1000.0;
+  std::vector<int16_t> samples = recorder.StopAfterSound(200);
+  ASSERT_LT(FirstSound(samples), samples.size()) << "no sound";
+  const double heard = (FrequencyAfterSound(samples, 30, 170) - 300.0) / 10.0 * 0.2;
+  EXPECT_GE(shown, heard - 1.0) << heard;
+  EXPECT_LE(shown, heard + 1.0 + waited) << heard;
 }
 
 TEST_F(Sound, PauseIsSilentAndResumeSoundsAgain) {

@@ -354,6 +354,24 @@ TEST_F(ProgramOnTheBus, ADesktopSeekStartsTheSongOnce) {
 
 #include "media_controls_test.moc"
 
+// A VBR song without a header: the desktop is told its length as its frames have it, once they
+// have been walked beside its sound. Declared after the tests of the first songs: it adds one.
+TEST_F(ProgramOnTheBus, TheLengthOfAVbrSongWithoutAHeaderIsItsFrames) {
+  TempFolder folder;
+  MakeSong(folder / "vbr.mp3",
+           Song{10.0, 44100, 2, [](double t) { return 200.0 + 150.0 * t; }, "-V 2 -t"});
+  const int row = w->列表框1.AddItem("vbr.mp3");
+  w->列表框1.SetItemFolder(row, folder.Path());
+  Select(row);
+  ASSERT_TRUE(WaitUntil([&] { return Title() == "vbr.mp3"; }, 60000));
+  const qlonglong frames = 384 * 1152 * 1'000'000LL / 44100;  // lame's 384 frames
+  EXPECT_TRUE(WaitUntil(
+      [&] { return std::llabs(Metadata().value("mpris:length").toLongLong() - frames) < 300'000; },
+      60000))
+      << Metadata().value("mpris:length").toLongLong();
+  PlayFile("", w->标签1);
+}
+
 // A step back within the first percent (ten seconds of this song) would land ahead, at the first
 // percent: it does nothing. Declared last: it adds a song to the list.
 TEST_F(ProgramOnTheBus, AStepBackNeverGoesForward) {
