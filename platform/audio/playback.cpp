@@ -1,41 +1,16 @@
 #include "platform/audio/internal/playback.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "platform/audio/internal/decoder.h"
+#include "platform/audio/internal/file_source.h"
 #include "platform/audio/internal/mp3_scanner.h"
 
 namespace audio {
 namespace {
-
-// The song's file, read until the playback is asked to stop: from then on it gives no bytes, so
-// every loop over it, in the scanner as in decoding, ends at its next read.
-class FileSource : public ByteSource {
- public:
-  FileSource(int fd, const std::atomic<bool>& stop) : fd_(fd), stop_(stop) {
-    struct stat info {};
-    size_ = fstat(fd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
-  }
-  uint64_t Size() const override { return size_; }
-  size_t Read(uint64_t offset, uint8_t* into, size_t length) const override {
-    size_t done = 0;
-    while (done < length && !stop_) {
-      ssize_t n = pread(fd_, into + done, length - done, static_cast<off_t>(offset + done));
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    return done;
-  }
-
- private:
-  int fd_;
-  const std::atomic<bool>& stop_;
-  uint64_t size_;
-};
 
 // How far a playing song's place moves on with the clock past what the server last told.
 constexpr std::chrono::microseconds kMostMovedOn = std::chrono::seconds(2);
@@ -299,7 +274,7 @@ void Playback::Run() {
     unopened_();
     return;
   }
-  FileSource source(fd_, stop_);
+  FileSource source(fd_, &stop_);
   auto layout = ScanStream(source);
   if (layout) {
     StartPoint start = StartAt(source, *layout, start_);

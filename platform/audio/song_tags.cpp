@@ -1,16 +1,14 @@
 #include "platform/audio/internal/song_tags.h"
 
 #include <iconv.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
 
+#include "platform/audio/internal/file_source.h"
 #include "platform/gb18030.h"
 
 namespace audio {
@@ -32,29 +30,6 @@ constexpr int kMostFrames = 4096;
 // Tag header flags.
 constexpr uint8_t kUnsynchronised = 0x80;
 constexpr uint8_t kExtendedHeader = 0x40;  // in v2.2 this bit means compression instead
-
-class FileBytes : public ByteSource {
- public:
-  explicit FileBytes(int fd) : fd_(fd) {
-    struct stat info {};
-    size_ = fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
-  }
-  uint64_t Size() const override { return size_; }
-  size_t Read(uint64_t offset, uint8_t* into, size_t length) const override {
-    size_t done = 0;
-    while (done < length) {
-      ssize_t n = pread(fd_, into + done, length - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    return done;
-  }
-
- private:
-  int fd_;
-  uint64_t size_;
-};
 
 std::string ReadAt(const ByteSource& source, uint64_t offset, size_t length) {
   std::string bytes(length, '\0');
@@ -474,6 +449,6 @@ SongTags ReadSongTags(const ByteSource& source) {
   return tags;
 }
 
-SongTags ReadSongTags(int fd) { return ReadSongTags(FileBytes(fd)); }
+SongTags ReadSongTags(int fd) { return ReadSongTags(FileSource(fd)); }
 
 }  // namespace audio
