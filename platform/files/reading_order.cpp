@@ -1,45 +1,14 @@
 #include "platform/files/internal/reading_order.h"
 
-#include <iconv.h>
-
 #include <QString>
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <string_view>
 
-#include "platform/files/internal/profile_encoding.h"
 #include "platform/gb18030.h"
+#include "platform/text_encoding.h"
 
 namespace {
-
-struct IconvCloser {
-  void operator()(void* handle) const { iconv_close(static_cast<iconv_t>(handle)); }
-};
-
-// UTF-8 to GB18030; the converter is opened at the first text that needs it, so a folder of
-// ASCII names never loads its tables.
-class Gb18030Encoder {
- public:
-  // Nothing when the text does not convert, or the system has no converter.
-  std::optional<std::string> Encode(std::string_view text) {
-    if (!tried_) {
-      tried_ = true;
-      iconv_t opened = iconv_open("GB18030", "UTF-8");
-      if (opened != reinterpret_cast<iconv_t>(-1)) converter_.reset(opened);
-    }
-    if (!converter_) return std::nullopt;
-    return ConvertWhole(static_cast<iconv_t>(converter_.get()), text);
-  }
-
- private:
-  bool tried_ = false;
-  std::unique_ptr<void, IconvCloser> converter_;
-};
-
-bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
-}
 
 // The text with letters of every script in one case (Ｂ as ｂ, Σ as σ), and full-width digits as
 // the digits they are, so that their numbers compare by value too.
@@ -95,15 +64,8 @@ std::string WithNumbersByValue(std::string_view text) {
 
 // The name's text as the list shows it, folded and in GB18030. A name that is not UTF-8 shows
 // as GBK; one that is neither shows as replacement characters, and its bytes stand for it.
-std::string ReadingKey(const std::string& name, std::optional<ProfileCodec>& gbk,
-                       Gb18030Encoder& gb18030) {
-  std::optional<std::string> shown;
-  if (IsUtf8(name)) {
-    shown = name;
-  } else {
-    if (!gbk) gbk.emplace(ProfileEncoding::kGbk);
-    shown = gbk->Decode(name);
-  }
+std::string ReadingKey(const std::string& name, TextCodec& gb18030) {
+  std::optional<std::string> shown = IsUtf8(name) ? name : Gb18030Text(name);
   if (!shown) return WithNumbersByValue(name);
   std::string folded = Folded(*shown);
   if (IsAscii(folded)) return WithNumbersByValue(folded);  // the same bytes in GB18030
@@ -114,11 +76,10 @@ std::string ReadingKey(const std::string& name, std::optional<ProfileCodec>& gbk
 }  // namespace
 
 void SortInReadingOrder(std::vector<std::string>& names) {
-  std::optional<ProfileCodec> gbk;  // made at the first name that is not UTF-8
-  Gb18030Encoder gb18030;
+  TextCodec gb18030(Encoding::kGb18030);  // opened at the first name that needs it
   std::vector<std::string> keys;
   keys.reserve(names.size());
-  for (const std::string& name : names) keys.push_back(ReadingKey(name, gbk, gb18030));
+  for (const std::string& name : names) keys.push_back(ReadingKey(name, gb18030));
   // Places are sorted rather than the names, so that no text moves until each has its place.
   std::vector<size_t> order(names.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;

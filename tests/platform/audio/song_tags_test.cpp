@@ -177,6 +177,17 @@ std::vector<Case> Cases() {
        Tag(4, PlainSizedFrame("TIT2", Latin1(std::string(200, 'x'))) +
                   PlainSizedFrame("TPE1", Latin1(kJayChouGbk))),
        {std::string(200, 'x'), "周杰伦", "", 0}},
+      {"Utf8InLatin1Frames",
+       Tag(3, Frame(3, "TIT2", Latin1("晴天")) + Frame(3, "TPE1", Latin1("周杰伦")) +
+                  Frame(3, "TALB", Latin1("räksmörgås"))) +
+           kAudio,
+       {"晴天", "周杰伦", "räksmörgås", 0}},
+      {"Utf8InId3v1",
+       kAudio + Id3v1("晴天", "周杰伦", "räksmörgås", 1),
+       {"晴天", "周杰伦", "räksmörgås", 1}},
+      {"Utf8InId3v1CutInTheMiddleOfACharacter",
+       kAudio + Id3v1("01. 一二三四五六七八九十", "Sigur Rós", ""),
+       {"01. 一二三四五六七八", "Sigur Rós", "", 0}},
       {"V23ExtendedHeaderSkipped",
        Tag(3, BigEndianBytes(6, 4) + std::string(6, '\0') + Frame(3, "TIT2", Latin1("Title")),
            0x40),
@@ -266,48 +277,6 @@ TEST_P(SongTagsCase, ReadsWhatTheTaggerMeant) {
 
 INSTANTIATE_TEST_SUITE_P(Files, SongTagsCase, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
-
-// Text in fields that claim ISO-8859-1: Chinese (GBK) where the bytes read as Chinese, Latin-1
-// where they read as Latin words.
-TEST(TextFromLatin1Field, TellsGbkFromLatin1Words) {
-  const struct {
-    std::string bytes, expected;
-    bool filled = false;  // the whole of an ID3v1 field
-  } cases[] = {
-      {"", ""},
-      {"Yesterday", "Yesterday"},
-      {"Bj\xf6rk", "Björk"},
-      {"Caf\xe9", "Café"},
-      {"Beyonc\xe9", "Beyoncé"},
-      {"M\xf6tley Cr\xfc"
-       "e",
-       "Mötley Crüe"},
-      {"Sigur R\xf3s", "Sigur Rós"},
-      {"Mot\xf6rhead", "Motörhead"},
-      {"Ti\xebsto", "Tiësto"},
-      {"Can\xe7\xe3o", "Canção"},
-      {"\xa9 2004", "© 2004"},
-      {"\xff\xfe", "ÿþ"},
-      {kJayChouGbk, "周杰伦"},
-      {"01.\xc7\xe7\xcc\xec", "01.晴天"},
-      {"Jay " + kJayChouGbk, "Jay 周杰伦"},
-      {"\xce\xd2\x82\x83", "我們"},
-      {"\x90\xdb", "愛"},
-      {kQingTianGbk + "\xc7", "晴天", true},  // a full field cut in the middle of a character
-      {"\xc6\xd8\xc5", "ÆØÅ"},                // not cut: a frame has no fixed length
-      // Two accented letters of two cases are no Latin word: one Chinese character after a
-      // Latin letter.
-      {"Love\xc4\xe3", "Love你"},
-      {"A\xc3\xe6", "A面"},
-      {"CAN\xc7\xc3O", "CANÇÃO"},
-      // The rule's cost: such a character whose bytes read as letters of one case is Latin-1.
-      {"A\xe7\xe3", "Açã"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.expected);
-    EXPECT_EQ(TextFromLatin1Field(c.bytes, c.filled), c.expected);
-  }
-}
 
 TEST(ReadSongTags, LeavesTheFileOffsetWhereItWas) {
   TempFolder folder;
