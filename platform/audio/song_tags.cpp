@@ -201,34 +201,68 @@ bool IsFrameName(std::string_view name) {
   });
 }
 
-// Whether a frame that ends at `at` is followed by another frame, the padding or the tag's end.
-bool LandsOnFrame(const ByteSource& source, uint64_t at, uint64_t end) {
-  if (at == end) return true;
-  if (at > end) return false;
-  std::string next = ReadAt(source, at, 4);
-  return next.size() == 4 && (IsFrameName(next) || next == std::string_view("\0\0\0\0", 4));
+bool IsPadding(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char b) { return b == '\0'; });
 }
 
-// A v2.4 frame's size is syncsafe, but some writers put a plain number there, as v2.3 has it:
-// where only the plain reading lands on the next frame, the plain one is taken.
-uint64_t FrameSize(const ByteSource& source, std::string_view size_bytes, int version,
-                   uint64_t body_at, uint64_t end) {
-  if (version == 2 || version == 3 || !IsSyncsafe(size_bytes)) return BigEndian(size_bytes);
-  uint64_t syncsafe = Syncsafe(size_bytes), plain = BigEndian(size_bytes);
-  if (syncsafe == plain || LandsOnFrame(source, body_at + syncsafe, end)) return syncsafe;
-  return LandsOnFrame(source, body_at + plain, end) ? plain : syncsafe;
+// A frame's size: plain in v2.2 and v2.3, syncsafe in v2.4, where some writers put a plain
+// number all the same (`plain`). Bytes with a high bit set are no syncsafe number, whatever the
+// version says.
+uint64_t FrameSize(std::string_view size_bytes, int version, bool plain) {
+  if (version < 4 || plain || !IsSyncsafe(size_bytes)) return BigEndian(size_bytes);
+  return Syncsafe(size_bytes);
+}
+
+// Where the frames start: past the extended header that the tag's flag announces. Some writers
+// set the flag with no such header: a frame name where its size should be shows it.
+uint64_t FramesStart(const ByteSource& source, uint64_t at, int version, uint8_t flags) {
+  if (version < 3 || !(flags & kExtendedHeader)) return at;
+  const std::string size = ReadAt(source, at, 4);
+  if (size.size() < 4 || IsFrameName(size)) return at;
+  // v2.3 counts the bytes after the size, v2.4 the whole extended header.
+  return at +
+         (version == 3 ? 4 + uint64_t{BigEndian(size)} : std::max<uint64_t>(Syncsafe(size), 4));
+}
+
+struct Walk {
+  int frames = 0;                // frame headers passed
+  bool ended = false;            // at the tag's end or its padding, where frames do end
+  bool readings_differ = false;  // a size read otherwise as a plain number
+};
+
+// Follows the v2.4 frame headers from `at` to `end`, reading every size as syncsafe or as plain.
+Walk WalkFrames(const ByteSource& source, uint64_t at, uint64_t end, bool plain) {
+  Walk walk;
+  for (; walk.frames < kMostFrames && at < end; ++walk.frames) {
+    const std::string header = ReadAt(source, at, std::min<uint64_t>(10, end - at));
+    if (IsPadding(header)) break;
+    if (header.size() < 10 || !IsFrameName(std::string_view(header).substr(0, 4))) return walk;
+    const std::string_view size = std::string_view(header).substr(4, 4);
+    walk.readings_differ = walk.readings_differ || FrameSize(size, 4, false) != BigEndian(size);
+    at += 10 + FrameSize(size, 4, plain);
+  }
+  walk.ended = at == end || (at < end && walk.frames < kMostFrames);
+  return walk;
+}
+
+// Whether a v2.4 tag's frame sizes are plain numbers: when reading them so passes more frames
+// than reading them as syncsafe, or as many and only it ends where frames end. A syncsafe reading
+// that lands inside a picture may well find zeros there, which look like padding, so a walk that
+// ends is not enough; a whole tag of plain sizes reads as more frames.
+bool PlainFrameSizes(const ByteSource& source, uint64_t at, uint64_t end) {
+  const Walk syncsafe = WalkFrames(source, at, end, false);
+  if (!syncsafe.readings_differ) return false;
+  const Walk plain = WalkFrames(source, at, end, true);
+  return plain.frames > syncsafe.frames ||
+         (plain.frames == syncsafe.frames && plain.ended && !syncsafe.ended);
 }
 
 // The frames of a tag from `at` to `end`, past its header (and, for a tag unsynchronised as a
 // whole, after the undoing).
 void ReadFrames(const ByteSource& source, uint64_t at, uint64_t end, int version, uint8_t flags,
                 SongTags& tags) {
-  if (version >= 3 && (flags & kExtendedHeader)) {
-    std::string size = ReadAt(source, at, 4);
-    if (size.size() < 4) return;
-    // v2.3 counts the bytes after the size, v2.4 the whole extended header.
-    at += version == 3 ? 4 + uint64_t{BigEndian(size)} : std::max<uint64_t>(Syncsafe(size), 4);
-  }
+  at = FramesStart(source, at, version, flags);
+  const bool plain_sizes = version == 4 && PlainFrameSizes(source, at, end);
   const size_t header_size = version == 2 ? 6 : 10;
   const size_t name_size = version == 2 ? 3 : 4;
   for (int count = 0; count < kMostFrames && at + header_size <= end && !Complete(tags); ++count) {
@@ -238,9 +272,8 @@ void ReadFrames(const ByteSource& source, uint64_t at, uint64_t end, int version
     // Zeros are the padding; anything else that is no frame name means the frames are over.
     if (!IsFrameName(name)) return;
     const uint64_t body_at = at + header_size;
-    const uint64_t size = FrameSize(source, std::string_view(header).substr(name_size, name_size),
-                                    version, body_at, end);
-    at = body_at + size;
+    at = body_at +
+         FrameSize(std::string_view(header).substr(name_size, name_size), version, plain_sizes);
     const auto* wanted = std::find_if(std::begin(kWanted), std::end(kWanted), [&](const auto& w) {
       return (version == 2 ? w.v22 : w.v23) == name;
     });

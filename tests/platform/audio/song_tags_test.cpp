@@ -112,6 +112,11 @@ std::string Id3v1(const std::string& title, const std::string& artist, const std
          "2004" + Padded("comment", 28) + '\0' + static_cast<char>(track) + '\x0C';
 }
 
+// A picture frame's body: its type, then PNG bytes, with zeros as PNG has them. 300 bytes, whose
+// size read as syncsafe is 172.
+const std::string kPicture =
+    std::string("\0image/png\0\x03\0", 13) + "\x89PNG\r\n\x1a\n" + std::string(279, '\0');
+
 // A few bytes standing for the audio between the tags.
 const std::string kAudio = "\xFF\xFB\x90\x64" + std::string(413, '\x55');
 
@@ -177,6 +182,36 @@ std::vector<Case> Cases() {
        Tag(4, PlainSizedFrame("TIT2", Latin1(std::string(200, 'x'))) +
                   PlainSizedFrame("TPE1", Latin1(kJayChouGbk))),
        {std::string(200, 'x'), "周杰伦", "", 0}},
+      // Plain sizes whose syncsafe reading lands inside the first frame's body, on zeros of a
+      // picture that look like the padding, or on capitals that look like a frame's name.
+      {"V24PlainFrameSizesThatLandOnZerosAsSyncsafe",
+       Tag(4,
+           PlainSizedFrame("APIC", kPicture) + PlainSizedFrame("TIT2", Latin1(kQingTianGbk)) +
+               PlainSizedFrame("TPE1", Latin1("Jay Chou")),
+           0, 64) +
+           kAudio,
+       {"晴天", "Jay Chou", "", 0}},
+      {"V24PlainFrameSizesThatLandOnCapitalsAsSyncsafe",
+       Tag(4, PlainSizedFrame("COMM", std::string("\0eng\0", 5) + std::string(232, 'x') + "ABCD" +
+                                          std::string(124, 'x')) +
+                  PlainSizedFrame("TIT2", Latin1("Qing Tian")) +
+                  PlainSizedFrame("TALB", Latin1("Ye Hui Mei"))) +
+           kAudio,
+       {"Qing Tian", "", "Ye Hui Mei", 0}},
+      // Syncsafe sizes whose plain reading passes fewer frames, even landing on one, stay
+      // syncsafe: 128 read as plain is 256, which leads from TXXX to TIT2 past COMM.
+      {"V24SyncsafeSizesWhosePlainReadingSkipsAFrame",
+       Tag(4, Frame(4, "TXXX", Latin1(std::string(127, 'x'))) +
+                  Frame(4, "COMM", Latin1(std::string(117, 'y'))) +
+                  Frame(4, "TIT2", Latin1("Qing Tian")) + Frame(4, "TPE1", Latin1("Jay Chou"))),
+       {"Qing Tian", "Jay Chou", "", 0}},
+      {"V24ExtendedHeaderFlagWithoutExtendedHeader",
+       Tag(4, Frame(4, "TIT2", Latin1("Punk To Funk")) + Frame(4, "TPE1", Latin1("Fatboy Slim")),
+           0x40, 32),
+       {"Punk To Funk", "Fatboy Slim", "", 0}},
+      {"V23ExtendedHeaderFlagWithoutExtendedHeader",
+       Tag(3, Frame(3, "TIT2", Latin1(kQingTianGbk)) + Frame(3, "TRCK", Latin1("2")), 0x40),
+       {"晴天", "", "", 2}},
       {"Utf8InLatin1Frames",
        Tag(3, Frame(3, "TIT2", Latin1("晴天")) + Frame(3, "TPE1", Latin1("周杰伦")) +
                   Frame(3, "TALB", Latin1("räksmörgås"))) +
