@@ -90,6 +90,79 @@ std::optional<std::string> ChineseText(std::string_view bytes) {
   return Gb18030Text(bytes);
 }
 
+// The code point of the well-formed UTF-8 character of `length` bytes at `at`.
+uint32_t CodePoint(std::string_view bytes, size_t at, size_t length) {
+  uint32_t c = length == 1 ? Byte(bytes, at) : Byte(bytes, at) & (0x7F >> length);
+  for (size_t k = 1; k < length; ++k) c = c << 6 | (Byte(bytes, at + k) & 0x3F);
+  return c;
+}
+
+// The letters of the alphabets whose words UTF-8 writes in characters of two bytes.
+struct Alphabet {
+  uint32_t first, last;
+  bool latin;
+};
+constexpr Alphabet kAlphabets[] = {
+    {0xC0, 0x24F, true},    // Latin-1's letters, Latin Extended-A and -B (pinyin's ǎ ǐ ǒ ǔ)
+    {0x386, 0x3CE, false},  // Greek
+    {0x400, 0x45F, false},  // Cyrillic
+    {0x5D0, 0x5EA, false},  // Hebrew
+    {0x621, 0x64A, false},  // Arabic
+};
+
+const Alphabet* AlphabetOf(uint32_t c) {
+  if (c == 0xD7 || c == 0xF7) return nullptr;  // × and ÷
+  for (const Alphabet& alphabet : kAlphabets)
+    if (c >= alphabet.first && c <= alphabet.last) return &alphabet;
+  return nullptr;
+}
+
+// Whether valid UTF-8 reads as text in its own right. Two GBK bytes of a Chinese character are
+// a UTF-8 character now and then (one in seven of the common ones), and two or three such in a
+// row are UTF-8 of characters from scattered blocks: 扫频 is "ɨƵ". Text written in UTF-8 holds
+// characters of three or four bytes (Chinese, kana, punctuation, emoji), or of two bytes as words
+// of one alphabet: Latin letters beside plain ones ("Björk"), or two or more Greek, Cyrillic,
+// Hebrew or Arabic ones together.
+bool ReadsAsUtf8Text(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = Utf8Length(text, i);
+    const uint32_t c = CodePoint(text, i, length);
+    if (length == 1) {
+      ++i;
+      continue;
+    }
+    if (length > 2) {
+      // Private use, and the planes past the emoji's and the rarer Chinese characters', hold
+      // nothing that a tag says.
+      const bool meant =
+          !(c >= 0xE000 && c <= 0xF8FF) &&
+          (c < 0x10000 || (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x20000 && c <= 0x2A6DF));
+      if (!meant) return false;
+      i += length;
+      continue;
+    }
+    const Alphabet* alphabet = AlphabetOf(c);
+    if (!alphabet) return false;
+    size_t end = i, letters = 0;
+    while (end < text.size() && Utf8Length(text, end) == 2 &&
+           AlphabetOf(CodePoint(text, end, 2)) == alphabet) {
+      end += 2;
+      ++letters;
+    }
+    const bool beside_letter = (i > 0 && IsAsciiLetter(Byte(text, i - 1))) ||
+                               (end < text.size() && IsAsciiLetter(Byte(text, end)));
+    if (!beside_letter && (alphabet->latin || letters < 2)) return false;
+    i = end;
+  }
+  return true;
+}
+
+// Whether the bytes are UTF-8 that was meant as such: valid, with characters of more than one
+// byte, and where they read as GBK Chinese too, UTF-8 text in its own right.
+bool MeantAsUtf8(std::string_view bytes) {
+  return !IsAscii(bytes) && IsUtf8(bytes) && (ReadsAsUtf8Text(bytes) || !ChineseText(bytes));
+}
+
 const char* IconvName(Encoding encoding) {
   switch (encoding) {
     case Encoding::kUtf16Le:
@@ -227,13 +300,12 @@ std::string ShownText(std::string_view bytes) {
 }
 
 std::string TextFromLatin1Field(std::string_view bytes, bool filled) {
-  if (IsAscii(bytes)) return std::string(bytes);
-  if (IsUtf8(bytes)) return std::string(bytes);
+  if (IsAscii(bytes) || MeantAsUtf8(bytes)) return std::string(bytes);
   // A field's fixed length (ID3v1's 30 bytes) may have cut the last character short: what comes
   // before it counts, and the piece is left out.
   for (size_t cut = 1; filled && cut <= 3 && cut < bytes.size(); ++cut) {
     const std::string_view whole = bytes.substr(0, bytes.size() - cut);
-    if (IsCutUtf8Character(bytes.substr(whole.size())) && IsUtf8(whole) && !IsAscii(whole))
+    if (IsCutUtf8Character(bytes.substr(whole.size())) && MeantAsUtf8(whole))
       return std::string(whole);
   }
   if (std::optional<std::string> chinese = ChineseText(bytes)) return *chinese;

@@ -56,8 +56,9 @@ std::optional<std::string> Gb18030Text(std::string_view bytes);
 std::string ShownText(std::string_view bytes);
 
 // The text of a field that claims ISO-8859-1 (song tags), which many writers fill with their own
-// encoding: UTF-8 when the bytes are valid UTF-8 with characters of more than one byte; else
-// GB18030 when they read as Chinese rather than as Latin-1 words ("Björk"; text_encoding.cpp
-// says how that is told); else Latin-1. `filled`: the bytes fill a field of fixed length
+// encoding: UTF-8 when the bytes are valid UTF-8 with characters of more than one byte (and,
+// where they read as GBK Chinese too, UTF-8 text in its own right); else GB18030 when they read
+// as Chinese rather than as Latin-1 words ("Björk"); else Latin-1. text_encoding.cpp says how
+// each is told. `filled`: the bytes fill a field of fixed length
 // (ID3v1's), which may have cut the last character short. Safe on any thread.
 std::string TextFromLatin1Field(std::string_view bytes, bool filled = false);

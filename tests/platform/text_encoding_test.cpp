@@ -56,9 +56,14 @@ TEST(TextFromLatin1Field, TellsUtf8GbkAndLatin1Words) {
       // A full field that cut a UTF-8 character short shows the characters before it.
       {"A晴天晴天晴天晴天晴" + std::string("\xe5\xa4"), "A晴天晴天晴天晴天晴", true},
       {"Bj\xc3", "Bj\xc3\x83", true},  // no character of several bytes before the cut: Latin-1
-      // The rule's cost: a lone GBK character whose two bytes are a UTF-8 character (郑, U+05A3)
-      // is UTF-8, as a name on the disk is. Two or more such in a row are rare.
-      {"\xd6\xa3", "\xd6\xa3"},
+      // GBK whose bytes are UTF-8 too, of characters that no text holds together: "ɨƵ" and a
+      // lone Hebrew accent are 扫频 and 郑. UTF-8 of one alphabet stays UTF-8.
+      {"\xc9\xa8\xc6\xb5", "扫频"},
+      {"\xd6\xa3", "郑"},
+      {"Jay \xc9\xa8\xc6\xb5", "Jay 扫频"},
+      {"Καλημέρα", "Καλημέρα"},
+      {"Wǒ ài nǐ", "Wǒ ài nǐ"},
+      {"♪ Café", "♪ Café"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
