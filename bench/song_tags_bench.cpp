@@ -1,6 +1,7 @@
 // Prints how long reading a song's tags takes on the playback thread once its first second of
 // sound is written, for songs as Chinese collections have them: GBK in ID3v2.3 and in ID3v1, a
-// 16 MB cover before the text, and no tag at all; then how many bytes a read asked of the file,
+// 16 MB cover before the text (in v2.3, and in v2.4 with sizes as the standard has them and as
+// some writers put them), and no tag at all; then how many bytes a read asked of the file,
 // and the heap the reads left behind (nothing of a cover may stay).
 #include <fcntl.h>
 #include <malloc.h>
@@ -39,6 +40,21 @@ class CountingSource : public audio::ByteSource {
   mutable size_t read_ = 0;
 };
 
+// An ID3v2.4 tag of frames (name, body), their sizes syncsafe or, as some writers put them, plain.
+std::string Id3v24Tag(const std::vector<std::pair<std::string, std::string>>& frames, bool plain) {
+  auto number = [](uint32_t value, int bits) {
+    std::string bytes;
+    for (int shift = 3 * bits; shift >= 0; shift -= bits)
+      bytes.push_back(static_cast<char>((value >> shift) & ((1u << bits) - 1)));
+    return bytes;
+  };
+  std::string all;
+  for (const auto& [name, body] : frames)
+    all += name + number(static_cast<uint32_t>(body.size()), plain ? 8 : 7) + std::string(2, '\0') +
+           body;
+  return std::string("ID3\x04\0\0", 6) + number(static_cast<uint32_t>(all.size()), 7) + all;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,6 +74,8 @@ int main(int argc, char** argv) {
       {"GBK in ID3v2.3", folder / "v2.mp3"},
       {"GBK in ID3v1", folder / "v1.mp3"},
       {"16 MB cover, then GBK text", folder / "cover.mp3"},
+      {"v2.4: 16 MB cover, UTF-8", folder / "cover24.mp3"},
+      {"v2.4 the same, sizes plain", folder / "plain24.mp3"},
       {"no tag", folder / "none.mp3"},
   };
   for (Case& c : cases) testing_support::MakeSong(c.path, testing_support::Tone(5));
@@ -73,6 +91,11 @@ int main(int argc, char** argv) {
       cases[2].path,
       testing_support::Id3v2TextTag(
           {{"APIC", cover}, {"TIT2", "\xc7\xe7\xcc\xec"}, {"TPE1", "\xd6\xdc\xbd\xdc\xc2\xd7"}}));
+  // The same in v2.4, whose frame sizes are read both ways before the frames are.
+  const std::vector<std::pair<std::string, std::string>> frames24 = {
+      {"APIC", '\0' + cover}, {"TIT2", "\x03晴天"}, {"TPE1", "\x03周杰伦"}};
+  testing_support::PrependTag(cases[3].path, Id3v24Tag(frames24, false));
+  testing_support::PrependTag(cases[4].path, Id3v24Tag(frames24, true));
 
   // One read of each first: the system's converter tables are loaded once per process.
   for (const Case& c : cases) {
@@ -102,7 +125,7 @@ int main(int argc, char** argv) {
         tags.artist.c_str());
   }
   struct mallinfo2 after = mallinfo2();
-  std::printf("heap in use after %d more reads: %+zd bytes\n", 4 * reads,
+  std::printf("heap in use after %d more reads: %+zd bytes\n", 6 * reads,
               static_cast<ssize_t>(after.uordblks) - static_cast<ssize_t>(before.uordblks));
   return 0;
 }

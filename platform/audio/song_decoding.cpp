@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/audio/internal/file_source.h"
 #include "platform/audio/internal/frame_walk.h"
 
 namespace audio {
@@ -83,33 +84,8 @@ bool TakeFrameWalk(int fd, int start, const ByteSource& source, StreamLayout& la
 
 }  // namespace
 
-// The song's file, read until the playback is asked to stop: from then on it gives no bytes, so
-// every loop over it, in the scanner as in decoding, ends at its next read.
-class SongDecoding::FileSource : public ByteSource {
- public:
-  FileSource(int fd, const std::atomic<bool>& stop) : fd_(fd), stop_(stop) {
-    struct stat info {};
-    size_ = fstat(fd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
-  }
-  uint64_t Size() const override { return size_; }
-  size_t Read(uint64_t offset, uint8_t* into, size_t length) const override {
-    size_t done = 0;
-    while (done < length && !stop_) {
-      ssize_t n = pread(fd_, into + done, length - done, static_cast<off_t>(offset + done));
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    return done;
-  }
-
- private:
-  int fd_;
-  const std::atomic<bool>& stop_;
-  uint64_t size_;
-};
-
 SongDecoding::SongDecoding(int fd, int start, const std::atomic<bool>& stop, uint64_t number)
-    : fd_(fd), number_(number), source_(std::make_unique<FileSource>(fd, stop)) {
+    : fd_(fd), number_(number), source_(std::make_unique<FileSource>(fd, &stop)) {
   layout_ = ScanStream(*source_);
   if (!layout_) return;
   walked_ = TakeFrameWalk(fd, start, *source_, *layout_);

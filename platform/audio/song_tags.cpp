@@ -1,17 +1,11 @@
 #include "platform/audio/internal/song_tags.h"
 
-#include <iconv.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <string_view>
 
-#include "platform/gb18030.h"
+#include "platform/audio/internal/file_source.h"
+#include "platform/text_encoding.h"
 
 namespace audio {
 namespace {
@@ -32,29 +26,6 @@ constexpr int kMostFrames = 4096;
 // Tag header flags.
 constexpr uint8_t kUnsynchronised = 0x80;
 constexpr uint8_t kExtendedHeader = 0x40;  // in v2.2 this bit means compression instead
-
-class FileBytes : public ByteSource {
- public:
-  explicit FileBytes(int fd) : fd_(fd) {
-    struct stat info {};
-    size_ = fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
-  }
-  uint64_t Size() const override { return size_; }
-  size_t Read(uint64_t offset, uint8_t* into, size_t length) const override {
-    size_t done = 0;
-    while (done < length) {
-      ssize_t n = pread(fd_, into + done, length - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    return done;
-  }
-
- private:
-  int fd_;
-  uint64_t size_;
-};
 
 std::string ReadAt(const ByteSource& source, uint64_t offset, size_t length) {
   std::string bytes(length, '\0');
@@ -99,112 +70,7 @@ std::string TrimmedEnd(std::string text) {
   return text;
 }
 
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | c >> 6));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | c >> 12));
-    out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | c >> 18));
-    out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-std::string Latin1ToUtf8(std::string_view bytes) {
-  std::string out;
-  for (char b : bytes) AppendUtf8(out, static_cast<uint8_t>(b));
-  return out;
-}
-
-bool IsUtf8(std::string_view bytes) {
-  for (size_t i = 0; i < bytes.size();) {
-    uint8_t b = Byte(bytes, i);
-    size_t length = b < 0x80                 ? 1
-                    : b >= 0xC2 && b <= 0xDF ? 2
-                    : b >= 0xE0 && b <= 0xEF ? 3
-                    : b >= 0xF0 && b <= 0xF4 ? 4
-                                             : 0;
-    if (length == 0 || i + length > bytes.size()) return false;
-    uint32_t c = length == 1 ? b : b & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-      uint8_t next = Byte(bytes, i + k);
-      if ((next & 0xC0) != 0x80) return false;
-      c = c << 6 | (next & 0x3F);
-    }
-    constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
-
 bool InRange(uint8_t b, uint8_t low, uint8_t high) { return b >= low && b <= high; }
-
-bool IsAsciiLetter(uint8_t b) { return InRange(b | 0x20, 'a', 'z'); }
-// À to ÿ without × and ÷.
-bool IsLatin1Letter(uint8_t b) { return b >= 0xC0 && b != 0xD7 && b != 0xF7; }
-// À to Þ.
-bool IsLatin1Capital(uint8_t b) { return b >= 0xC0 && b <= 0xDE; }
-
-// Latin-1 words carry their accented letters one at a time between plain letters ("Björk",
-// "Mötley Crüe"), now and then two in a row ("Canção"). A Chinese text in GBK is runs of two
-// bytes per character, all high, and a name or title is seldom one character glued to Latin
-// letters. So the bytes read as Latin-1 words when each run of high bytes is one byte long, or
-// two bytes that are both Latin-1 letters and touch a Latin letter.
-bool LooksLikeLatin1Words(std::string_view bytes) {
-  for (size_t i = 0; i < bytes.size();) {
-    if (Byte(bytes, i) < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t end = i;
-    while (end < bytes.size() && Byte(bytes, end) >= 0x80) ++end;
-    if (end - i > 2) return false;
-    if (end - i == 2) {
-      // Two accented letters in a row are of one case ("ção", "ÇÃO"); GBK's "你" after "Love"
-      // reads as "Ää", which no Latin word holds.
-      bool letters = IsLatin1Letter(Byte(bytes, i)) && IsLatin1Letter(Byte(bytes, i + 1)) &&
-                     IsLatin1Capital(Byte(bytes, i)) == IsLatin1Capital(Byte(bytes, i + 1));
-      bool in_word = (i > 0 && IsAsciiLetter(Byte(bytes, i - 1))) ||
-                     (end < bytes.size() && IsAsciiLetter(Byte(bytes, end)));
-      if (!letters || !in_word) return false;
-    }
-    i = end;
-  }
-  return true;
-}
-
-struct IconvCloser {
-  void operator()(void* handle) const { iconv_close(static_cast<iconv_t>(handle)); }
-};
-
-std::optional<std::string> Gb18030ToUtf8(std::string_view bytes) {
-  iconv_t opened = iconv_open("UTF-8", "GB18030");
-  if (opened == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::unique_ptr<void, IconvCloser> handle(opened);
-  // A character of two bytes becomes at most three, one of four at most four.
-  std::string out(bytes.size() * 2 + 4, '\0');
-  std::string in(bytes);
-  char* from = in.data();
-  size_t from_left = in.size();
-  char* to = out.data();
-  size_t to_left = out.size();
-  if (iconv(opened, &from, &from_left, &to, &to_left) == static_cast<size_t>(-1) || from_left)
-    return std::nullopt;
-  out.resize(out.size() - to_left);
-  return out;
-}
-
-bool ReadsAsChinese(std::string_view bytes) {
-  return IsGb18030(bytes) && !LooksLikeLatin1Words(bytes);
-}
 
 // A code unit that tags commonly hold: printable ASCII, Latin-1 letters and signs, CJK
 // punctuation and kana, CJK ideographs, full-width forms.
@@ -233,30 +99,18 @@ bool GuessBigEndian(std::string_view bytes) {
 
 // Up to the first NUL unit. A broken surrogate pair gives nothing: there is no truthful way to
 // show it, and an empty field leaves room for the ID3v1 tag's.
-std::string Utf16ToUtf8(std::string_view bytes, bool big_endian) {
-  std::string out;
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    uint32_t unit = Unit(bytes, i, big_endian);
-    if (unit == 0) break;
-    if (unit >= 0xDC00 && unit <= 0xDFFF) return {};
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      if (i + 3 >= bytes.size()) return {};
-      uint32_t low = Unit(bytes, i + 2, big_endian);
-      if (low < 0xDC00 || low > 0xDFFF) return {};
-      unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-      i += 2;
-    }
-    AppendUtf8(out, unit);
-  }
-  return out;
+std::string Utf16FieldText(std::string_view bytes, bool big_endian) {
+  size_t end = 0;
+  while (end + 1 < bytes.size() && (bytes[end] != '\0' || bytes[end + 1] != '\0')) end += 2;
+  return Utf16Text(bytes.substr(0, end), big_endian).value_or("");
 }
 
-std::string Utf16Text(std::string_view bytes, bool big_endian) {
+std::string Utf16Field(std::string_view bytes, bool big_endian) {
   if (bytes.size() >= 2 && Byte(bytes, 0) == 0xFF && Byte(bytes, 1) == 0xFE)
-    return Utf16ToUtf8(bytes.substr(2), false);
+    return Utf16FieldText(bytes.substr(2), false);
   if (bytes.size() >= 2 && Byte(bytes, 0) == 0xFE && Byte(bytes, 1) == 0xFF)
-    return Utf16ToUtf8(bytes.substr(2), true);
-  return Utf16ToUtf8(bytes, big_endian);
+    return Utf16FieldText(bytes.substr(2), true);
+  return Utf16FieldText(bytes, big_endian);
 }
 
 // A text frame's body: an encoding byte, then the text; of several values only the first.
@@ -267,9 +121,9 @@ std::string FrameText(std::string_view body) {
     case 0:
       return TextFromLatin1Field(UpToNul(text));
     case 1:
-      return Utf16Text(text, GuessBigEndian(text));
+      return Utf16Field(text, GuessBigEndian(text));
     case 2:
-      return Utf16Text(text, true);
+      return Utf16Field(text, true);
     case 3:
       // UTF-8 that is not UTF-8 is most often a Windows tagger's GBK again.
       return IsUtf8(UpToNul(text)) ? std::string(UpToNul(text))
@@ -347,34 +201,68 @@ bool IsFrameName(std::string_view name) {
   });
 }
 
-// Whether a frame that ends at `at` is followed by another frame, the padding or the tag's end.
-bool LandsOnFrame(const ByteSource& source, uint64_t at, uint64_t end) {
-  if (at == end) return true;
-  if (at > end) return false;
-  std::string next = ReadAt(source, at, 4);
-  return next.size() == 4 && (IsFrameName(next) || next == std::string_view("\0\0\0\0", 4));
+bool IsPadding(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char b) { return b == '\0'; });
 }
 
-// A v2.4 frame's size is syncsafe, but some writers put a plain number there, as v2.3 has it:
-// where only the plain reading lands on the next frame, the plain one is taken.
-uint64_t FrameSize(const ByteSource& source, std::string_view size_bytes, int version,
-                   uint64_t body_at, uint64_t end) {
-  if (version == 2 || version == 3 || !IsSyncsafe(size_bytes)) return BigEndian(size_bytes);
-  uint64_t syncsafe = Syncsafe(size_bytes), plain = BigEndian(size_bytes);
-  if (syncsafe == plain || LandsOnFrame(source, body_at + syncsafe, end)) return syncsafe;
-  return LandsOnFrame(source, body_at + plain, end) ? plain : syncsafe;
+// A frame's size: plain in v2.2 and v2.3, syncsafe in v2.4, where some writers put a plain
+// number all the same (`plain`). Bytes with a high bit set are no syncsafe number, whatever the
+// version says.
+uint64_t FrameSize(std::string_view size_bytes, int version, bool plain) {
+  if (version < 4 || plain || !IsSyncsafe(size_bytes)) return BigEndian(size_bytes);
+  return Syncsafe(size_bytes);
+}
+
+// Where the frames start: past the extended header that the tag's flag announces. Some writers
+// set the flag with no such header: a frame name where its size should be shows it.
+uint64_t FramesStart(const ByteSource& source, uint64_t at, int version, uint8_t flags) {
+  if (version < 3 || !(flags & kExtendedHeader)) return at;
+  const std::string size = ReadAt(source, at, 4);
+  if (size.size() < 4 || IsFrameName(size)) return at;
+  // v2.3 counts the bytes after the size, v2.4 the whole extended header.
+  return at +
+         (version == 3 ? 4 + uint64_t{BigEndian(size)} : std::max<uint64_t>(Syncsafe(size), 4));
+}
+
+struct Walk {
+  int frames = 0;                // frame headers passed
+  bool ended = false;            // at the tag's end or its padding, where frames do end
+  bool readings_differ = false;  // a size read otherwise as a plain number
+};
+
+// Follows the v2.4 frame headers from `at` to `end`, reading every size as syncsafe or as plain.
+Walk WalkFrames(const ByteSource& source, uint64_t at, uint64_t end, bool plain) {
+  Walk walk;
+  for (; walk.frames < kMostFrames && at < end; ++walk.frames) {
+    const std::string header = ReadAt(source, at, std::min<uint64_t>(10, end - at));
+    if (IsPadding(header)) break;
+    if (header.size() < 10 || !IsFrameName(std::string_view(header).substr(0, 4))) return walk;
+    const std::string_view size = std::string_view(header).substr(4, 4);
+    walk.readings_differ = walk.readings_differ || FrameSize(size, 4, false) != BigEndian(size);
+    at += 10 + FrameSize(size, 4, plain);
+  }
+  walk.ended = at == end || (at < end && walk.frames < kMostFrames);
+  return walk;
+}
+
+// Whether a v2.4 tag's frame sizes are plain numbers: when reading them so passes more frames
+// than reading them as syncsafe, or as many and only it ends where frames end. A syncsafe reading
+// that lands inside a picture may well find zeros there, which look like padding, so a walk that
+// ends is not enough; a whole tag of plain sizes reads as more frames.
+bool PlainFrameSizes(const ByteSource& source, uint64_t at, uint64_t end) {
+  const Walk syncsafe = WalkFrames(source, at, end, false);
+  if (!syncsafe.readings_differ) return false;
+  const Walk plain = WalkFrames(source, at, end, true);
+  return plain.frames > syncsafe.frames ||
+         (plain.frames == syncsafe.frames && plain.ended && !syncsafe.ended);
 }
 
 // The frames of a tag from `at` to `end`, past its header (and, for a tag unsynchronised as a
 // whole, after the undoing).
 void ReadFrames(const ByteSource& source, uint64_t at, uint64_t end, int version, uint8_t flags,
                 SongTags& tags) {
-  if (version >= 3 && (flags & kExtendedHeader)) {
-    std::string size = ReadAt(source, at, 4);
-    if (size.size() < 4) return;
-    // v2.3 counts the bytes after the size, v2.4 the whole extended header.
-    at += version == 3 ? 4 + uint64_t{BigEndian(size)} : std::max<uint64_t>(Syncsafe(size), 4);
-  }
+  at = FramesStart(source, at, version, flags);
+  const bool plain_sizes = version == 4 && PlainFrameSizes(source, at, end);
   const size_t header_size = version == 2 ? 6 : 10;
   const size_t name_size = version == 2 ? 3 : 4;
   for (int count = 0; count < kMostFrames && at + header_size <= end && !Complete(tags); ++count) {
@@ -384,9 +272,8 @@ void ReadFrames(const ByteSource& source, uint64_t at, uint64_t end, int version
     // Zeros are the padding; anything else that is no frame name means the frames are over.
     if (!IsFrameName(name)) return;
     const uint64_t body_at = at + header_size;
-    const uint64_t size = FrameSize(source, std::string_view(header).substr(name_size, name_size),
-                                    version, body_at, end);
-    at = body_at + size;
+    at = body_at +
+         FrameSize(std::string_view(header).substr(name_size, name_size), version, plain_sizes);
     const auto* wanted = std::find_if(std::begin(kWanted), std::end(kWanted), [&](const auto& w) {
       return (version == 2 ? w.v22 : w.v23) == name;
     });
@@ -455,18 +342,6 @@ void ReadId3v1(const ByteSource& source, SongTags& tags) {
 
 }  // namespace
 
-std::string TextFromLatin1Field(std::string_view bytes, bool filled) {
-  std::optional<std::string> chinese;
-  if (ReadsAsChinese(bytes)) {
-    chinese = Gb18030ToUtf8(bytes);
-  } else if (filled && !bytes.empty() && Byte(bytes, bytes.size() - 1) >= 0x80 &&
-             ReadsAsChinese(bytes.substr(0, bytes.size() - 1))) {
-    // A field's fixed length (ID3v1's 30 bytes) cut the last character in half.
-    chinese = Gb18030ToUtf8(bytes.substr(0, bytes.size() - 1));
-  }
-  return chinese ? *chinese : Latin1ToUtf8(bytes);
-}
-
 SongTags ReadSongTags(const ByteSource& source) {
   SongTags tags;
   ReadId3v2(source, tags);
@@ -474,6 +349,6 @@ SongTags ReadSongTags(const ByteSource& source) {
   return tags;
 }
 
-SongTags ReadSongTags(int fd) { return ReadSongTags(FileBytes(fd)); }
+SongTags ReadSongTags(int fd) { return ReadSongTags(FileSource(fd)); }
 
 }  // namespace audio

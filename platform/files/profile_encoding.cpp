@@ -1,48 +1,24 @@
 #include "platform/files/internal/profile_encoding.h"
 
-#include <QByteArrayView>
-#include <algorithm>
-
 namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF", kUtf16LeMark = "\xFF\xFE",
                            kUtf16BeMark = "\xFE\xFF";
-const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
-const char* IconvName(ProfileEncoding encoding) {
+// The converter for a file in the encoding; the lines of a UTF-8 file pass byte for byte and never
+// open it.
+Encoding Converted(ProfileEncoding encoding) {
   switch (encoding) {
     case ProfileEncoding::kUtf16Le:
-      return "UTF-16LE";
+      return Encoding::kUtf16Le;
     case ProfileEncoding::kUtf16Be:
-      return "UTF-16BE";
-    case ProfileEncoding::kGbk:
-      return "GBK";
+      return Encoding::kUtf16Be;
     default:
-      return nullptr;
+      return Encoding::kGbk;
   }
 }
 
-iconv_t OpenConverter(const char* to, const char* from) {
-  return to && from ? iconv_open(to, from) : kNoConverter;
-}
-
 }  // namespace
-
-std::optional<std::string> ConvertWhole(iconv_t converter, std::string_view in) {
-  if (converter == kNoConverter) return std::nullopt;
-  iconv(converter, nullptr, nullptr, nullptr, nullptr);  // no state left from an earlier failure
-  // Twice the input is room enough: no conversion here more than doubles a text (ASCII to UTF-16,
-  // UTF-8 to GB18030).
-  std::string out(in.size() * 2 + 4, '\0');
-  char* source = const_cast<char*>(in.data());
-  size_t source_left = in.size();
-  char* target = out.data();
-  size_t target_left = out.size();
-  if (iconv(converter, &source, &source_left, &target, &target_left) == static_cast<size_t>(-1))
-    return std::nullopt;
-  out.resize(out.size() - target_left);
-  return out;
-}
 
 ProfileEncoding MarkedEncoding(std::string_view head) {
   if (head.starts_with(kUtf8Mark)) return ProfileEncoding::kMarkedUtf8;
@@ -88,36 +64,23 @@ size_t LineEnd(std::string_view bytes, size_t from, ProfileEncoding encoding, si
   return std::string_view::npos;
 }
 
-bool IsUtf8(std::string_view bytes) {
-  return QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())).isValidUtf8();
-}
-
 ProfileCodec::ProfileCodec(ProfileEncoding encoding)
-    : encoding_(encoding),
-      decoder_(OpenConverter("UTF-8", IconvName(encoding))),
-      encoder_(OpenConverter(IconvName(encoding), "UTF-8")) {}
-
-ProfileCodec::~ProfileCodec() {
-  if (decoder_ != kNoConverter) iconv_close(decoder_);
-  if (encoder_ != kNoConverter) iconv_close(encoder_);
-}
+    : encoding_(encoding), codec_(Converted(encoding)) {}
 
 // UTF-8 files pass as they are, and so does ASCII in GBK, which is the same bytes.
 bool ProfileCodec::Bytewise(std::string_view text) const {
   if (encoding_ == ProfileEncoding::kUtf8 || encoding_ == ProfileEncoding::kMarkedUtf8) return true;
-  return encoding_ == ProfileEncoding::kGbk && std::all_of(text.begin(), text.end(), [](char c) {
-           return static_cast<unsigned char>(c) < 0x80;
-         });
+  return encoding_ == ProfileEncoding::kGbk && IsAscii(text);
 }
 
 std::optional<std::string> ProfileCodec::Decode(std::string_view bytes) {
   if (Bytewise(bytes)) return std::string(bytes);
-  return ConvertWhole(decoder_, bytes);
+  return codec_.Decode(bytes);
 }
 
 std::optional<std::string> ProfileCodec::Encode(std::string_view text) {
   if (Bytewise(text)) return std::string(text);
-  std::optional<std::string> bytes = ConvertWhole(encoder_, text);
+  std::optional<std::string> bytes = codec_.Encode(text);
   // Only bytes that read back as the very text are written: a value must come back as it went in.
   if (!bytes || Decode(*bytes) != text) return std::nullopt;
   return bytes;

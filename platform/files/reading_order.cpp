@@ -1,129 +1,82 @@
 #include "platform/files/internal/reading_order.h"
 
-#include <iconv.h>
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
 
-#include <QString>
 #include <algorithm>
 #include <memory>
-#include <optional>
-#include <string_view>
+#include <numeric>
 
-#include "platform/files/internal/profile_encoding.h"
-#include "platform/gb18030.h"
+#include "platform/memory/internal/library_pages.h"
+#include "platform/text_encoding.h"
 
 namespace {
 
-struct IconvCloser {
-  void operator()(void* handle) const { iconv_close(static_cast<iconv_t>(handle)); }
+struct CollatorCloser {
+  void operator()(UCollator* collator) const { ucol_close(collator); }
 };
+using Collator = std::unique_ptr<UCollator, CollatorCloser>;
 
-// UTF-8 to GB18030; the converter is opened at the first text that needs it, so a folder of
-// ASCII names never loads its tables.
-class Gb18030Encoder {
- public:
-  // Nothing when the text does not convert, or the system has no converter.
-  std::optional<std::string> Encode(std::string_view text) {
-    if (!tried_) {
-      tried_ = true;
-      iconv_t opened = iconv_open("GB18030", "UTF-8");
-      if (opened != reinterpret_cast<iconv_t>(-1)) converter_.reset(opened);
-    }
-    if (!converter_) return std::nullopt;
-    return ConvertWhole(static_cast<iconv_t>(converter_.get()), text);
-  }
-
- private:
-  bool tried_ = false;
-  std::unique_ptr<void, IconvCloser> converter_;
-};
-
-bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+// Unicode's collation for Chinese: Han characters by pinyin, simplified and traditional alike.
+// Numbers compare by their value (full-width digits too); letter case and width are ignored, as
+// a secondary strength has it, while accents still count. Chinese collation puts Han before every
+// other script; the root order of scripts is taken instead, so that names in letters of any
+// alphabet come before Chinese ones, as file managers list them. Nothing when the system's ICU
+// has no such collation.
+Collator ChineseCollator() {
+  UErrorCode status = U_ZERO_ERROR;
+  Collator collator(ucol_open("zh", &status));
+  if (U_FAILURE(status)) return nullptr;
+  ucol_setStrength(collator.get(), UCOL_SECONDARY);
+  ucol_setAttribute(collator.get(), UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+  const int32_t root_order[] = {UCOL_REORDER_CODE_NONE};
+  ucol_setReorderCodes(collator.get(), root_order, 1, &status);
+  if (U_FAILURE(status)) return nullptr;
+  return collator;
 }
 
-// The text with letters of every script in one case (Ｂ as ｂ, Σ as σ), and full-width digits as
-// the digits they are, so that their numbers compare by value too.
-std::string Folded(const std::string& text) {
-  // Beside ASCII, CJK punctuation, kana and ideographs (U+3000 to U+9FFF, UTF-8 leads E3 to E9)
-  // have neither case nor digits: most Chinese names need no more than ASCII's lower case.
-  bool only_ascii_letters = true;
-  for (size_t i = 0; i < text.size() && only_ascii_letters;) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    only_ascii_letters = lead < 0x80 || (lead >= 0xE3 && lead <= 0xE9);
-    i += lead < 0x80 ? 1 : 3;
+// The bytes whose order is the collation's order of the name's shown text. A name is at most 255
+// bytes, so its text at most 255 UTF-16 units (a byte shown as U+FFFD is one).
+std::string SortKey(const UCollator* collator, const std::string& name) {
+  std::string text = ShownText(name);
+  if (!collator) return text;
+  std::u16string units(text.size(), u'\0');
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8(units.data(), static_cast<int32_t>(units.size()), &length, text.data(),
+                static_cast<int32_t>(text.size()), &status);
+  if (U_FAILURE(status)) return text;
+  std::string key(4 * text.size() + 16, '\0');
+  auto collate = [&] {
+    return ucol_getSortKey(collator, units.data(), length, reinterpret_cast<uint8_t*>(key.data()),
+                           static_cast<int32_t>(key.size()));
+  };
+  int32_t size = collate();
+  if (size > static_cast<int32_t>(key.size())) {
+    key.resize(static_cast<size_t>(size));
+    size = collate();
   }
-  if (only_ascii_letters) {
-    std::string lower = text;
-    for (char& c : lower)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-    return lower;
-  }
-  QString folded =
-      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toCaseFolded();
-  for (QChar& c : folded)
-    if (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19) c = QChar(u'0' + (c.unicode() - 0xFF10));
-  return folded.toStdString();
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// GB18030 text whose bytes compare as its characters do, with each run of digits made to compare
-// by its value: the run's first digit stands for it (no other character lies between the digits,
-// so any of them sorts the same against the rest), then the run's length without its leading
-// zeros, then those digits. A name is at most 255 bytes, and so is a run.
-std::string WithNumbersByValue(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (size_t i = 0; i < text.size();) {
-    if (!IsDigit(text[i])) {
-      size_t length = std::max<size_t>(1, Gb18030Length(text, i));
-      out.append(text.substr(i, length));
-      i += length;
-      continue;
-    }
-    size_t end = i;
-    while (end < text.size() && IsDigit(text[end])) ++end;
-    size_t first = i;
-    while (first + 1 < end && text[first] == '0') ++first;
-    out.push_back('0');
-    out.push_back(static_cast<char>(std::min<size_t>(end - first, 255)));
-    out.append(text.substr(first, end - first));
-    i = end;
-  }
-  return out;
-}
-
-// The name's text as the list shows it, folded and in GB18030. A name that is not UTF-8 shows
-// as GBK; one that is neither shows as replacement characters, and its bytes stand for it.
-std::string ReadingKey(const std::string& name, std::optional<ProfileCodec>& gbk,
-                       Gb18030Encoder& gb18030) {
-  std::optional<std::string> shown;
-  if (IsUtf8(name)) {
-    shown = name;
-  } else {
-    if (!gbk) gbk.emplace(ProfileEncoding::kGbk);
-    shown = gbk->Decode(name);
-  }
-  if (!shown) return WithNumbersByValue(name);
-  std::string folded = Folded(*shown);
-  if (IsAscii(folded)) return WithNumbersByValue(folded);  // the same bytes in GB18030
-  std::optional<std::string> key = gb18030.Encode(folded);
-  return WithNumbersByValue(key ? *key : folded);
+  key.resize(size > 0 ? static_cast<size_t>(size - 1) : 0);  // without the closing NUL
+  return key;
 }
 
 }  // namespace
 
 void SortInReadingOrder(std::vector<std::string>& names) {
-  std::optional<ProfileCodec> gbk;  // made at the first name that is not UTF-8
-  Gb18030Encoder gb18030;
   std::vector<std::string> keys;
   keys.reserve(names.size());
-  for (const std::string& name : names) keys.push_back(ReadingKey(name, gbk, gb18030));
+  {
+    const Collator collator = ChineseCollator();
+    for (const std::string& name : names) keys.push_back(SortKey(collator.get(), name));
+  }
+  // The collation's code and tables, about 2 MiB of ICU's files once read, serve only while a
+  // folder's names are sorted: at start-up and when a folder is chosen.
+  memory::ReleaseLibraryPages("libicu");
   // Places are sorted rather than the names, so that no text moves until each has its place.
   std::vector<size_t> order(names.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](size_t x, size_t y) {
-    int c = keys[x].compare(keys[y]);
+    const int c = keys[x].compare(keys[y]);
     return c != 0 ? c < 0 : names[x] < names[y];
   });
   std::vector<std::string> sorted;

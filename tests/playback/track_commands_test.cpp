@@ -171,13 +171,14 @@ TEST_F(Tracks, NamesHoldingABackslashPlayTheirOwnFileAfterAnAddAndAfterAStart) {
   for (const std::string& name : names) MakeSong(folder + "/" + name, ShortTone());
   std::filesystem::create_directories(root / "歌/集/a");
   root.Write("歌/集/a/b.mp3", "");
-  // In reading order: the private-use character sorts before 淺 in GB18030.
+  // In reading order: 淺 before the private-use character, which Unicode's collation puts after
+  // every script.
   auto expect_each_plays_its_own_file = [&](int first_row) {
     auto* list = static_cast<QListView*>(toolkit::WidgetOf(w->列表框1));
     for (int i = 0; i < 3; ++i) {
       int row = first_row + i;
       EXPECT_EQ(list->model()->index(row, 0).data().toString(),
-                QString::fromUtf8(std::vector<const char*>{"a\\b.mp3", "\uF05C.mp3", "淺.mp3"}[i]));
+                QString::fromUtf8(std::vector<const char*>{"a\\b.mp3", "淺.mp3", "\uF05C.mp3"}[i]));
       Settle();
       Select(row);
       ASSERT_TRUE(WaitForEnds(1)) << row;

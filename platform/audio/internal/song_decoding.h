@@ -52,10 +52,9 @@ class SongDecoding {
   std::optional<PcmFormat> Prime();
 
  private:
-  class FileSource;
   int fd_;
   uint64_t number_;
-  std::unique_ptr<FileSource> source_;
+  std::unique_ptr<ByteSource> source_;
   std::optional<StreamLayout> layout_;
   uint64_t offset_ = 0;   // where the next read of the file begins
   uint64_t counted_ = 0;  // frames that count as played

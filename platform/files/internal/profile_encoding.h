@@ -4,11 +4,11 @@
 // at are decoded, and only the lines written are encoded.
 #pragma once
 
-#include <iconv.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/text_encoding.h"
 
 enum class ProfileEncoding { kUtf8, kMarkedUtf8, kUtf16Le, kUtf16Be, kGbk };
 
@@ -22,20 +22,11 @@ std::string_view LineBreak(ProfileEncoding encoding);
 // The search begins `scanned` bytes into the line (a whole number of code units).
 size_t LineEnd(std::string_view bytes, size_t from, ProfileEncoding encoding, size_t scanned = 0);
 
-bool IsUtf8(std::string_view bytes);
-
-// The whole text converted by `converter` (from iconv_open), at most doubling in size; nothing
-// when a byte of it does not convert or there is no converter ((iconv_t)-1).
-std::optional<std::string> ConvertWhole(iconv_t converter, std::string_view in);
-
 // Turns the bytes of a file into UTF-8 text and back. UTF-8 files are taken byte for byte: they
 // may hold names from the disk that are not UTF-8.
 class ProfileCodec {
  public:
   explicit ProfileCodec(ProfileEncoding encoding);
-  ~ProfileCodec();
-  ProfileCodec(const ProfileCodec&) = delete;
-  ProfileCodec& operator=(const ProfileCodec&) = delete;
 
   // The text of the bytes; nothing when they are not valid in the encoding.
   std::optional<std::string> Decode(std::string_view bytes);
@@ -46,5 +37,5 @@ class ProfileCodec {
   bool Bytewise(std::string_view text) const;
 
   ProfileEncoding encoding_;
-  iconv_t decoder_, encoder_;
+  TextCodec codec_;
 };

@@ -112,6 +112,11 @@ std::string Id3v1(const std::string& title, const std::string& artist, const std
          "2004" + Padded("comment", 28) + '\0' + static_cast<char>(track) + '\x0C';
 }
 
+// A picture frame's body: its type, then PNG bytes, with zeros as PNG has them. 300 bytes, whose
+// size read as syncsafe is 172.
+const std::string kPicture =
+    std::string("\0image/png\0\x03\0", 13) + "\x89PNG\r\n\x1a\n" + std::string(279, '\0');
+
 // A few bytes standing for the audio between the tags.
 const std::string kAudio = "\xFF\xFB\x90\x64" + std::string(413, '\x55');
 
@@ -177,6 +182,47 @@ std::vector<Case> Cases() {
        Tag(4, PlainSizedFrame("TIT2", Latin1(std::string(200, 'x'))) +
                   PlainSizedFrame("TPE1", Latin1(kJayChouGbk))),
        {std::string(200, 'x'), "周杰伦", "", 0}},
+      // Plain sizes whose syncsafe reading lands inside the first frame's body, on zeros of a
+      // picture that look like the padding, or on capitals that look like a frame's name.
+      {"V24PlainFrameSizesThatLandOnZerosAsSyncsafe",
+       Tag(4,
+           PlainSizedFrame("APIC", kPicture) + PlainSizedFrame("TIT2", Latin1(kQingTianGbk)) +
+               PlainSizedFrame("TPE1", Latin1("Jay Chou")),
+           0, 64) +
+           kAudio,
+       {"晴天", "Jay Chou", "", 0}},
+      {"V24PlainFrameSizesThatLandOnCapitalsAsSyncsafe",
+       Tag(4, PlainSizedFrame("COMM", std::string("\0eng\0", 5) + std::string(232, 'x') + "ABCD" +
+                                          std::string(124, 'x')) +
+                  PlainSizedFrame("TIT2", Latin1("Qing Tian")) +
+                  PlainSizedFrame("TALB", Latin1("Ye Hui Mei"))) +
+           kAudio,
+       {"Qing Tian", "", "Ye Hui Mei", 0}},
+      // Syncsafe sizes whose plain reading passes fewer frames, even landing on one, stay
+      // syncsafe: 128 read as plain is 256, which leads from TXXX to TIT2 past COMM.
+      {"V24SyncsafeSizesWhosePlainReadingSkipsAFrame",
+       Tag(4, Frame(4, "TXXX", Latin1(std::string(127, 'x'))) +
+                  Frame(4, "COMM", Latin1(std::string(117, 'y'))) +
+                  Frame(4, "TIT2", Latin1("Qing Tian")) + Frame(4, "TPE1", Latin1("Jay Chou"))),
+       {"Qing Tian", "Jay Chou", "", 0}},
+      {"V24ExtendedHeaderFlagWithoutExtendedHeader",
+       Tag(4, Frame(4, "TIT2", Latin1("Punk To Funk")) + Frame(4, "TPE1", Latin1("Fatboy Slim")),
+           0x40, 32),
+       {"Punk To Funk", "Fatboy Slim", "", 0}},
+      {"V23ExtendedHeaderFlagWithoutExtendedHeader",
+       Tag(3, Frame(3, "TIT2", Latin1(kQingTianGbk)) + Frame(3, "TRCK", Latin1("2")), 0x40),
+       {"晴天", "", "", 2}},
+      {"Utf8InLatin1Frames",
+       Tag(3, Frame(3, "TIT2", Latin1("晴天")) + Frame(3, "TPE1", Latin1("周杰伦")) +
+                  Frame(3, "TALB", Latin1("räksmörgås"))) +
+           kAudio,
+       {"晴天", "周杰伦", "räksmörgås", 0}},
+      {"Utf8InId3v1",
+       kAudio + Id3v1("晴天", "周杰伦", "räksmörgås", 1),
+       {"晴天", "周杰伦", "räksmörgås", 1}},
+      {"Utf8InId3v1CutInTheMiddleOfACharacter",
+       kAudio + Id3v1("01. 一二三四五六七八九十", "Sigur Rós", ""),
+       {"01. 一二三四五六七八", "Sigur Rós", "", 0}},
       {"V23ExtendedHeaderSkipped",
        Tag(3, BigEndianBytes(6, 4) + std::string(6, '\0') + Frame(3, "TIT2", Latin1("Title")),
            0x40),
@@ -266,48 +312,6 @@ TEST_P(SongTagsCase, ReadsWhatTheTaggerMeant) {
 
 INSTANTIATE_TEST_SUITE_P(Files, SongTagsCase, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
-
-// Text in fields that claim ISO-8859-1: Chinese (GBK) where the bytes read as Chinese, Latin-1
-// where they read as Latin words.
-TEST(TextFromLatin1Field, TellsGbkFromLatin1Words) {
-  const struct {
-    std::string bytes, expected;
-    bool filled = false;  // the whole of an ID3v1 field
-  } cases[] = {
-      {"", ""},
-      {"Yesterday", "Yesterday"},
-      {"Bj\xf6rk", "Björk"},
-      {"Caf\xe9", "Café"},
-      {"Beyonc\xe9", "Beyoncé"},
-      {"M\xf6tley Cr\xfc"
-       "e",
-       "Mötley Crüe"},
-      {"Sigur R\xf3s", "Sigur Rós"},
-      {"Mot\xf6rhead", "Motörhead"},
-      {"Ti\xebsto", "Tiësto"},
-      {"Can\xe7\xe3o", "Canção"},
-      {"\xa9 2004", "© 2004"},
-      {"\xff\xfe", "ÿþ"},
-      {kJayChouGbk, "周杰伦"},
-      {"01.\xc7\xe7\xcc\xec", "01.晴天"},
-      {"Jay " + kJayChouGbk, "Jay 周杰伦"},
-      {"\xce\xd2\x82\x83", "我們"},
-      {"\x90\xdb", "愛"},
-      {kQingTianGbk + "\xc7", "晴天", true},  // a full field cut in the middle of a character
-      {"\xc6\xd8\xc5", "ÆØÅ"},                // not cut: a frame has no fixed length
-      // Two accented letters of two cases are no Latin word: one Chinese character after a
-      // Latin letter.
-      {"Love\xc4\xe3", "Love你"},
-      {"A\xc3\xe6", "A面"},
-      {"CAN\xc7\xc3O", "CANÇÃO"},
-      // The rule's cost: such a character whose bytes read as letters of one case is Latin-1.
-      {"A\xe7\xe3", "Açã"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.expected);
-    EXPECT_EQ(TextFromLatin1Field(c.bytes, c.filled), c.expected);
-  }
-}
 
 TEST(ReadSongTags, LeavesTheFileOffsetWhereItWas) {
   TempFolder folder;

@@ -50,6 +50,7 @@ TEST_F(FileSearch, ListsMatchingFilesInReadingOrderSkippingFolders) {
 // Each case's names, in the order a file manager shows them; the disk gives them in its own.
 TEST(FileSearchOrder, NamesComeInReadingOrder) {
   const std::string qi_li_xiang_gbk = "\xc6\xdf\xc0\xef\xcf\xe3.mp3";  // 七里香
+  const std::string liu_de_hua_gbk = "\x84\xa2\xb5\xc2\xc8\x41.mp3";   // 劉德華
   struct Case {
     const char* what;
     std::vector<std::string> names;
@@ -65,7 +66,13 @@ TEST(FileSearchOrder, NamesComeInReadingOrder) {
       {"full-width numbers by value", {"第２首.mp3", "第１０首.mp3"}},
       // Chinese in pinyin order: dao, qi, qing. GBK bytes read as the Chinese they show.
       {"Chinese, GBK among UTF-8", {"稻香.mp3", qi_li_xiang_gbk, "晴天.mp3"}},
+      // Traditional characters among the simplified ones by their pinyin: chen, deng, liu, zhang,
+      // zhou. 劉德華 in GBK, whose last byte is an ASCII "A", reads as the Chinese it shows.
+      {"traditional characters by pinyin, GBK too",
+       {"陈奕迅.mp3", "陳奕迅.mp3", "邓丽君.mp3", "鄧麗君.mp3", liu_de_hua_gbk, "張學友.mp3",
+        "周杰伦.mp3", "周杰倫.mp3"}},
       {"Latin before Chinese", {"Z.mp3", "爱.mp3"}},
+      {"letters of every alphabet before Chinese", {"Z.mp3", "ω.mp3", "я.mp3", "あ.mp3", "爱.mp3"}},
       // 𠀀 is four bytes in GB18030, two of them ASCII digits, which are not a number.
       {"digits after a character of four bytes", {"𠀀9.mp3", "𠀀10.mp3", "𠀁.mp3"}},
       {"names that are neither UTF-8 nor GBK", {"a.mp3", "\xff\xfe.mp3", "\xff\xff.mp3"}},

@@ -1,6 +1,6 @@
-// Giving memory back: the resident pages of read-only maps of font files are unmapped and read
-// back unchanged, other maps keep theirs, and the event loop does it on its own once it waits
-// after more file pages became resident.
+// Giving memory back: the resident pages of read-only maps of font files, and of a library's
+// unchanged read-only maps, are unmapped and read back unchanged, other maps keep theirs, and the
+// event loop does it on its own once it waits after more file pages became resident.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -19,6 +19,7 @@
 
 #include "platform/memory/internal/font_file_pages.h"
 #include "platform/memory/internal/heap.h"
+#include "platform/memory/internal/library_pages.h"
 #include "platform/memory/internal/resident_size.h"
 #include "platform/toolkit/internal/idle_memory_release.h"
 #include "tests/support/qt_helpers.h"
@@ -108,6 +109,34 @@ TEST(FontFilePages, OtherMapsAndWrittenPagesAreKept) {
   EXPECT_EQ(cache.Resident(), cache_before);
   EXPECT_EQ(written.Bytes()[5000], 'x');  // a page of its own, never lost
   EXPECT_EQ(written.Bytes()[5001], bytes[5001]);
+}
+
+TEST(LibraryPages, TheLibrarysUnchangedReadOnlyMapsAreUnmappedAndReadBackUnchanged) {
+  TempFolder folder;
+  std::string bytes = Pattern(kFontSize);
+  MappedFile library(folder.Write("libsorting.so.72.1", bytes), PROT_READ);
+  ASSERT_EQ(library.Read(), bytes);
+  ASSERT_GT(library.Resident(), 0);
+  memory::ReleaseLibraryPages("libsorting");
+  EXPECT_EQ(library.Resident(), 0);
+  EXPECT_EQ(library.Read(), bytes);
+}
+
+// A library's relocated part is a read-only map whose pages the loader wrote: they are the
+// process's own and must stay, as must other files' maps.
+TEST(LibraryPages, RelocatedMapsAndOtherFilesAreKept) {
+  TempFolder folder;
+  std::string bytes = Pattern(kFontSize);
+  MappedFile relocated(folder.Write("libsorting.so.72.1", bytes), PROT_READ | PROT_WRITE);
+  relocated.Bytes()[5000] = 'x';
+  ASSERT_EQ(mprotect(relocated.Bytes(), kFontSize, PROT_READ), 0);
+  MappedFile other(folder.Write("libother.so", bytes), PROT_READ);
+  ASSERT_EQ(other.Read(), bytes);
+  long other_before = other.Resident();
+  ASSERT_GT(other_before, 0);
+  memory::ReleaseLibraryPages("libsorting");
+  EXPECT_EQ(relocated.Bytes()[5000], 'x');
+  EXPECT_EQ(other.Resident(), other_before);
 }
 
 TEST(ResidentSize, CountsTheFilePagesRead) {
