@@ -196,11 +196,21 @@ void ReadXing(const ByteSource& source, const FrameHeader& header, StreamLayout&
     if (uint32_t frames = BigEndian32(field); frames > 0) layout.header_frames = frames;
     at += 4;
   }
-  if (flags & 2) at += 4;  // the byte count; the file's own size is used instead
+  if (flags & 2) {
+    if (source.Read(at, field, 4) != 4) return;
+    layout.header_bytes = BigEndian32(field);
+    at += 4;
+  }
   if (flags & 4) {
     std::array<uint8_t, 100> toc{};
     if (source.Read(at, toc.data(), toc.size()) == toc.size() && Rises(toc)) layout.toc = toc;
   }
+}
+
+// The header counts more bytes than the audio holds, beyond what tags it does not count (a few
+// KiB) and a percent of the size: the file ends before the song it describes.
+bool CutShort(const StreamLayout& layout) {
+  return layout.header_bytes && *layout.header_bytes > layout.Size() + layout.Size() / 100 + 4096;
 }
 
 // Fraunhofer's header, 32 bytes past the frame header whatever the frame's version and channels:
@@ -214,6 +224,7 @@ void ReadVbri(const ByteSource& source, const FrameHeader& header, StreamLayout&
       std::memcmp(h, "VBRI", 4) != 0)
     return;
   layout.vbri = true;
+  layout.header_bytes = BigEndian32(h + 10);
   if (uint32_t frames = BigEndian32(h + 14); frames > 0) layout.header_frames = frames;
   uint32_t entries = BigEndian16(h + 18), scale = BigEndian16(h + 20);
   uint32_t entry_size = BigEndian16(h + 22), per_entry = BigEndian16(h + 24);
@@ -314,6 +325,11 @@ std::optional<StreamLayout> ScanStream(const ByteSource& source) {
           header->layer == 1 ? 384 : (header->layer == 3 && header->version != 1 ? 576 : 1152);
       ReadXing(source, *header, layout);
       if (!layout.xing) ReadVbri(source, *header, layout);
+      if (CutShort(layout)) {
+        layout.header_frames.reset();
+        layout.toc.reset();
+        layout.vbri_table.reset();
+      }
       uint64_t by_size = layout.Size() / layout.first_frame_size;
       layout.total_frames = std::max<uint64_t>(1, layout.header_frames.value_or(by_size));
       return layout;

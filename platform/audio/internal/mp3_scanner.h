@@ -77,6 +77,10 @@ struct StreamLayout {
   // A Xing table of contents; none where it has none, or one that is all zeros or falls.
   std::optional<std::array<uint8_t, 100>> toc;
   std::optional<VbriTable> vbri_table;  // none where it has none, or one of zeros
+  // The stream's size in bytes as either header gives it; none where it gives none. A header
+  // that counts well more bytes than the file holds is of a file cut short (a download that
+  // stopped): its count and table describe sound that is not there, and are dropped.
+  std::optional<uint32_t> header_bytes;
   // Set once a walk of the frames is known to place starts better than the first frame's size
   // (AdoptWalk in frame_walk.h).
   std::shared_ptr<const FrameIndex> index;

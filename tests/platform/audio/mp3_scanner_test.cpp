@@ -587,6 +587,11 @@ TEST(FrameWalk, LengthsAndStartsAtTheMiddleAgreeWithLibmpg123) {
       {"APEv2 tag at the end", testing_support::Id3v2Tag(100) + vbr + ApeTag(300 * 1024) + Id3v1()},
       {"ID3v2 tag at the end", vbr + Id3v24WithFooter(300 * 1024)},
       {"Lyrics3 tags at the end", vbr + Lyrics3v1() + Lyrics3v2() + Id3v1()},
+      // A download that stopped half-way: the header tells of the whole song.
+      {"VBR with a Xing header, cut short", xing.substr(0, xing.size() / 2)},
+      {"CBR with an Info header, cut short", made(Tone(20.0)).substr(0, 160 * 1024)},
+      {"VBR with a VBRI header, cut short",
+       WithVbriFrame(vbr, temp).substr(0, (vbr.size() + 417) / 2)},
   };
   for (const Case& c : cases) {
     std::string path = temp.Write("song.mp3", c.bytes);
