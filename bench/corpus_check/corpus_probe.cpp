@@ -2,8 +2,9 @@
 //
 //   corpus_probe tags FILE...
 //     One line per file: file, title, artist, album (as the tag reader gives them), and the length
-//     in microseconds that the stream scan gives (what the media controls and reports use); "-"
-//     where the scan finds no audio.
+//     in microseconds that the stream scan gives, with the walk of its frames where it wants one
+//     (what the media controls and reports use once the walk is done); "-" where the scan finds
+//     no audio.
 //   corpus_probe seek FILE PERCENT RECORDING
 //     Inside the headless bench: plays FILE from PERCENT through the playback service, records
 //     the sink's monitor until it holds 2 s of sound (or the song is over), and writes the
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/internal/frame_walk.h"
 #include "platform/audio/internal/mp3_scanner.h"
 #include "platform/audio/internal/playback_status.h"
 #include "platform/audio/internal/song_tags.h"
@@ -52,6 +54,10 @@ int Tags(int count, char** files) {
     audio::MemorySource source(bytes);
     audio::SongTags tags = audio::ReadSongTags(source);
     auto layout = audio::ScanStream(source);
+    // As the playback has it once the walk beside its first sound is done.
+    if (layout && layout->WantsWalk())
+      audio::AdoptWalk(*layout,
+                       std::make_shared<const audio::FrameIndex>(audio::WalkFrames(source, *layout)));
     std::string length =
         layout ? std::to_string(layout->MicrosecondsOf(layout->total_frames)) : std::string("-");
     std::printf("%s\t%s\t%s\t%s\t%s\n", Field(files[i]).c_str(), Field(tags.title).c_str(),

@@ -143,8 +143,12 @@ bool AdoptWalk(StreamLayout& layout, std::shared_ptr<const FrameIndex> walk) {
   }
   uint64_t drift = walk->frames > layout.total_frames ? walk->frames - layout.total_frames
                                                       : layout.total_frames - walk->frames;
-  if (walk->one_bitrate && drift * static_cast<uint64_t>(layout.samples_per_frame) <=
-                               static_cast<uint64_t>(layout.sample_rate))
+  // Within a second, and within a percent: a short song whose first frame is an encoder's header
+  // of another bitrate would be a third off and still within the second.
+  if (walk->one_bitrate &&
+      drift * static_cast<uint64_t>(layout.samples_per_frame) <=
+          static_cast<uint64_t>(layout.sample_rate) &&
+      drift * 100 <= walk->frames)
     return false;
   layout.total_frames = walk->frames;
   layout.index = std::move(walk);

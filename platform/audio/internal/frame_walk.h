@@ -35,9 +35,9 @@ uint64_t FrameOffset(const ByteSource& source, const StreamLayout& layout, const
 
 // Takes a complete walk into a layout that wants one (StreamLayout::WantsWalk). Without a count of
 // its own the layout takes the walked count, and places starts by the index, unless the stream has
-// one bitrate and its first frame's size gives a count within a second of the walked one: that
-// rule then stays, as it was. With a count but no table, the count stays and starts go by the
-// index. Yields whether total_frames changed.
+// one bitrate and its first frame's size gives a count within a second and within a percent of
+// the walked one: that rule then stays, as it was. With a count but no table, the count stays and
+// starts go by the index. Yields whether total_frames changed.
 bool AdoptWalk(StreamLayout& layout, std::shared_ptr<const FrameIndex> walk);
 
 }  // namespace audio

@@ -522,6 +522,18 @@ std::string WithVbriFrame(const std::string& stream, TempFolder& temp) {
   return frame + stream;
 }
 
+// The 128 kbit/s stream with an Info frame of 96 kbit/s put in front (313 bytes at 44.1 kHz,
+// MPEG 1 stereo): a frame count and a byte count, those of a song 20 times as long, as a download
+// that stopped leaves them.
+std::string WithLongerSongsInfoFrame(const std::string& stream, TempFolder& temp) {
+  const uint64_t frames = FrameOffsets(stream, temp).size();
+  std::string header = "Info" + BigEndian(3, 4) + BigEndian(20 * frames, 4) +
+                       BigEndian(20 * (stream.size() + 313), 4);
+  std::string frame = std::string("\xFF\xFB\x70", 3) + stream[3] + std::string(32, '\0') + header;
+  frame.resize(313, '\0');
+  return frame + stream;
+}
+
 // The song's Xing header changed in place: its count and table of contents zeroed, or its table
 // dropped from the flags.
 enum class XingChange { kCountAndTableZero, kNoTable };
@@ -592,11 +604,15 @@ TEST(FrameWalk, LengthsAndStartsAtTheMiddleAgreeWithLibmpg123) {
       {"CBR with an Info header, cut short", made(Tone(20.0)).substr(0, 160 * 1024)},
       {"VBR with a VBRI header, cut short",
        WithVbriFrame(vbr, temp).substr(0, (vbr.size() + 417) / 2)},
+      // Its frames a third longer than the header frame: the count by that frame's size would be a
+      // third off, though within a second of the song's 2.5 s.
+      {"a short CBR song cut short, its Info frame of another bitrate",
+       WithLongerSongsInfoFrame(made(Tone(2.5, 440.0, "-b 128 -t")), temp)},
   };
   for (const Case& c : cases) {
     std::string path = temp.Write("song.mp3", c.bytes);
     Truth truth = ReadWithMpg123(path);
-    ASSERT_GT(truth.offsets.size(), 100u) << c.name;
+    ASSERT_GT(truth.offsets.size(), 90u) << c.name;
     StreamLayout layout = ScanAndWalk(c.bytes);
     double length = Seconds(layout, layout.total_frames);
     EXPECT_NEAR(length, truth.seconds, std::max(0.3, truth.seconds * 0.03)) << c.name;
