@@ -4,7 +4,6 @@
 // then), and a change of mind in a song's last second obeyed.
 #include <gtest/gtest.h>
 
-#include <QListView>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -68,6 +67,10 @@ class FollowingSongs : public testing::Test {
   void SetUp() override {
     MakeSong(music / "01 甲.mp3", Tone(kSongSeconds, kToneHz));
     MakeSong(music / "02 乙.mp3", Tone(kSongSeconds, kToneHz));
+    Load();
+  }
+  // Loads the window with the music folder stored, as start-up does.
+  void Load() {
     program.Write("目录.ini", "[配置]\r\n路径=" + music.Path() + "\r\n");
     LoadProgramWindow(program.Path());
     w = &MainWindow();
@@ -79,11 +82,7 @@ class FollowingSongs : public testing::Test {
   }
   void TearDown() override { PlayFile("", w->标签1); }
 
-  void Select(int row) {
-    auto* list = static_cast<QListView*>(toolkit::WidgetOf(w->列表框1));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualRect(list->model()->index(row, 0)).center());
-  }
+  void Select(int row) { ClickRow(w->列表框1, row); }
   void Click(toolkit::Control& control) {
     QTest::mouseClick(toolkit::WidgetOf(control), Qt::LeftButton);
   }
@@ -208,13 +207,7 @@ TEST_F(FollowingSongs, AChangeInTheLastSecondOfASongIsObeyed) {
        kThirdHz, 2},
   };
   for (const Case& c : cases) {
-    program.Write("目录.ini", "[配置]\r\n路径=" + music.Path() + "\r\n");
-    LoadProgramWindow(program.Path());
-    w = &MainWindow();
-    w->标签1.Feedback = [this, handler = w->标签1.Feedback](int value, int extra) {
-      handler(value, extra);
-      events.push_back({value, w->列表框1.CurrentSelection(), w->透明标签_歌曲名.Caption()});
-    };
+    Load();
     events.clear();
     Click(c.mode(*w));
     SinkRecorder recorder;

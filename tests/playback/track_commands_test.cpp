@@ -49,11 +49,7 @@ class Tracks : public testing::Test {
     };
   }
 
-  void Select(int row) {
-    auto* list = static_cast<QListView*>(toolkit::WidgetOf(w->列表框1));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualRect(list->model()->index(row, 0)).center());
-  }
+  void Select(int row) { ClickRow(w->列表框1, row); }
   void Click(toolkit::Control& control) {
     QTest::mouseClick(toolkit::WidgetOf(control), Qt::LeftButton);
   }

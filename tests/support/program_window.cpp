@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QTest>
 #include <QTimer>
 
 #include "app/entry_routine.h"
 #include "platform/audio/playback_service.h"
 #include "platform/files/program_directory.h"
+#include "platform/toolkit/internal/control_access.h"
 #include "platform/toolkit/life_cycle.h"
 #include "tests/support/qt_helpers.h"
 #include "ui/main_window.h"
@@ -41,6 +43,12 @@ void AnswerFolderPicker(const std::string& folder, const std::function<void()>& 
     field->setText(QString::fromStdString(folder));
     QTest::keyClick(field, Qt::Key_Return);
   });
+}
+
+void ClickRow(toolkit::ListBox& list, int row) {
+  auto* view = static_cast<QListView*>(toolkit::WidgetOf(list));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    view->visualRect(view->model()->index(row, 0)).center());
 }
 
 }  // namespace testing_support

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/toolkit/controls.h"
 #include "platform/toolkit/window.h"
 
 namespace testing_support {
@@ -16,5 +17,8 @@ toolkit::Window& LoadProgramWindow(const std::string& program_directory);
 // Answers the next folder picker by typing `folder` and Enter, or cancels it when `folder` is
 // empty. `before` runs first while the picker is open.
 void AnswerFolderPicker(const std::string& folder, const std::function<void()>& before = {});
+
+// A real click on row `row` of the list, as a user selects a song.
+void ClickRow(toolkit::ListBox& list, int row);
 
 }  // namespace testing_support

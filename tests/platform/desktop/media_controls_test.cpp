@@ -12,7 +12,6 @@
 #include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QElapsedTimer>
-#include <QListView>
 #include <QSlider>
 #include <QTest>
 #include <limits>
@@ -162,11 +161,7 @@ class ProgramOnTheBus : public testing::Test {
     if (w) PlayFile("", w->标签1);
   }
 
-  void Select(int row) {
-    auto* list = static_cast<QListView*>(toolkit::WidgetOf(w->列表框1));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualRect(list->model()->index(row, 0)).center());
-  }
+  void Select(int row) { ClickRow(w->列表框1, row); }
   QDBusMessage Call(const QString& method, const QVariantList& arguments = {},
                     const QString& interface = "org.mpris.MediaPlayer2.Player") {
     return CallPlayer(desktop, ours, interface, method, arguments);
