@@ -56,8 +56,8 @@ int Tags(int count, char** files) {
     auto layout = audio::ScanStream(source);
     // As the playback has it once the walk beside its first sound is done.
     if (layout && layout->WantsWalk())
-      audio::AdoptWalk(*layout,
-                       std::make_shared<const audio::FrameIndex>(audio::WalkFrames(source, *layout)));
+      audio::AdoptWalk(
+          *layout, std::make_shared<const audio::FrameIndex>(audio::WalkFrames(source, *layout)));
     std::string length =
         layout ? std::to_string(layout->MicrosecondsOf(layout->total_frames)) : std::string("-");
     std::printf("%s\t%s\t%s\t%s\t%s\n", Field(files[i]).c_str(), Field(tags.title).c_str(),

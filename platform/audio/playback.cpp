@@ -238,8 +238,8 @@ void Playback::PublishPosition() {
   const uint64_t taken = released_;
   for (const Timeline& song : timeline_) {
     if (song.number != taken) continue;
-    position_us_ =
-        static_cast<int64_t>(song.start_us + std::max(0.0, HeardTimeOf(heard_) - song.begins_at_us));
+    position_us_ = static_cast<int64_t>(song.start_us +
+                                        std::max(0.0, HeardTimeOf(heard_) - song.begins_at_us));
     position_told_at_ = SteadyNanoseconds();
     return;
   }
@@ -452,9 +452,8 @@ bool Playback::PlaySong(SongDecoding& song) {
     if (written && !batch.empty()) {
       // The first sound is out: from now on a walk may read the file beside the decoding.
       if (++pieces == 1)
-        song.WalkBeside([this, number = song.Number()](int64_t length_us) {
-          LengthFound(number, length_us);
-        });
+        song.WalkBeside(
+            [this, number = song.Number()](int64_t length_us) { LengthFound(number, length_us); });
       if (pieces == 2) ReadTags(song);
       if (song.Number() == 0 && pieces == 1) {
         std::lock_guard lock(mutex_);

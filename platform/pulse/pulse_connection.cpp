@@ -114,9 +114,7 @@ pa_context* PulseConnection::Context(std::chrono::milliseconds limit) {
   return ready ? context_ : nullptr;
 }
 
-bool PulseConnection::MayAnswer() const {
-  return socket_path_.empty() || Listening(socket_path_);
-}
+bool PulseConnection::MayAnswer() const { return socket_path_.empty() || Listening(socket_path_); }
 
 void PulseConnection::Connect() {
   Disconnect();

@@ -45,7 +45,7 @@ class Tracks : public testing::Test {
     w->标签1.Feedback = [this, handler](int value, int extra) {
       reports.push_back(value);
       handler(value, extra);
-      if (value == 100) after_ends.push_back({w->列表框1.CurrentSelection(), SongName()});
+      if (value == 100) after_ends.emplace_back(w->列表框1.CurrentSelection(), SongName());
     };
   }
 
