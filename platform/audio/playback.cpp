@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/audio/internal/following_song.h"
 #include "platform/audio/internal/song_decoding.h"
 
 namespace audio {
@@ -28,12 +29,11 @@ constexpr auto kServerRetryEvery = std::chrono::milliseconds(250);
 constexpr auto kServerFullTryEvery = std::chrono::seconds(2);
 constexpr auto kServerRetryLimit = std::chrono::milliseconds(100);
 
-// A song follows the one before without a gap only when its first frame can be written while this
-// much of the one before is still to be heard: later, the server may have run dry.
-constexpr std::chrono::milliseconds kLeastLeftToFollow{300};
-// How long the file of a following song may take to open; one that takes longer (a mount that
-// hangs) starts as any play does, once the window plays it.
-constexpr std::chrono::milliseconds kFollowingOpenWait{100};
+// A song follows the one before without a gap only when its first piece can be written while this
+// much of the one before is still to be heard: later, the server may have run dry. A following
+// song that is not ready by then (a file on a mount that hangs) starts as any play does, once the
+// window plays it.
+constexpr std::chrono::milliseconds kLeastLeftToFollow{150};
 
 }  // namespace
 
@@ -63,6 +63,7 @@ void Playback::Stop() {
     std::lock_guard lock(mutex_);
     output = output_;
     if (answer_ && answer_->second) answer_->second->Abandon();
+    for (const auto& following : followings_) following->Stop();
     changed_.notify_all();
   }
   if (output) output->Stop();
@@ -154,12 +155,14 @@ void Playback::Follow(uint64_t question, std::string key, std::shared_ptr<SongOp
   changed_.notify_all();
 }
 
-bool Playback::Adopt(const std::string& key) {
+bool Playback::Adopt(const std::string& key, const std::optional<FileIdentity>& file) {
   std::shared_ptr<AudioOutput> output;
   {
     std::lock_guard lock(mutex_);
     const SongFacts* next = FactsOf(taken_ + 1);
-    if (stop_ || ended_song_ != Taken() || !next || next->key != key) return false;
+    if (stop_ || ended_song_ != Taken() || !next || next->key != key || !file ||
+        file != next->identity)
+      return false;
     // Its place counts from its own start from now on.
     position_us_ = static_cast<int64_t>(next->start_us);
     position_shown_ = position_us_.load();
@@ -392,13 +395,13 @@ std::optional<std::pair<std::string, std::shared_ptr<SongOpening>>> Playback::An
   return std::exchange(answer_, std::nullopt);
 }
 
-std::unique_ptr<SongDecoding> Playback::FollowingSong(const SongDecoding& song) {
-  if (!ask_following_ || format_.rate <= 0) return nullptr;
+std::optional<PreparedSong> Playback::PrepareFollowing(const SongDecoding& song) {
+  if (!ask_following_ || format_.rate <= 0) return std::nullopt;
   // What is still to be heard of this song: the time the next one has to be ready in.
   auto left =
       std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(
           static_cast<double>(written_ - std::min(heard_, written_)) / format_.BytesPerSecond()));
-  if (left < kLeastLeftToFollow) return nullptr;
+  if (left < kLeastLeftToFollow) return std::nullopt;
   const auto deadline = std::chrono::steady_clock::now() + left - kLeastLeftToFollow;
   uint64_t question;
   {
@@ -408,45 +411,60 @@ std::unique_ptr<SongDecoding> Playback::FollowingSong(const SongDecoding& song) 
   }
   ask_following_(question);
   auto answer = Answer(left - kLeastLeftToFollow);
-  if (!answer || !answer->second) return nullptr;
+  if (!answer || !answer->second) return std::nullopt;
   auto& [key, opening] = *answer;
-  auto wait = std::min<std::chrono::steady_clock::duration>(
-      kFollowingOpenWait, std::max(deadline - std::chrono::steady_clock::now(),
-                                   std::chrono::steady_clock::duration::zero()));
-  if (opening->OpenedWithin(std::chrono::duration_cast<std::chrono::milliseconds>(wait)) != true) {
-    opening->Abandon();
-    return nullptr;
-  }
-  auto next = std::make_unique<SongDecoding>(opening->Take(), 0, stop_, song.Number() + 1);
-  // It goes on this output only as the very same sound format, and only with a frame to give.
-  std::optional<PcmFormat> format = next->Prime();
-  if (stop_ || !format || !(*format == format_) ||
-      std::chrono::steady_clock::now() > deadline + kLeastLeftToFollow / 2)
-    return nullptr;
-  const double begins_at = HeardTimeOf(written_);
-  while (!timeline_.empty() && timeline_.front().number < released_) timeline_.pop_front();
-  timeline_.push_back({next->Number(), begins_at, 0});
+  std::shared_ptr<FollowingSong> following =
+      FollowingSong::Start(std::move(opening), song.Number() + 1, want_);
   {
     std::lock_guard lock(mutex_);
-    songs_.push_back({.number = next->Number(),
+    // The songs given up or played out no longer need stopping.
+    std::erase_if(followings_, [](const auto& f) { return f.use_count() == 1; });
+    followings_.push_back(following);
+    if (stop_) following->Stop();
+  }
+  std::optional<PreparedSong> next = following->TakeWithin(std::max(
+      deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero()));
+  // It goes on this output only as the very same sound format.
+  if (!next || stop_ || !(next->format == format_)) return std::nullopt;
+  const double begins_at = HeardTimeOf(written_);
+  while (!timeline_.empty() && timeline_.front().number < released_) timeline_.pop_front();
+  timeline_.push_back({next->song->Number(), begins_at, 0});
+  {
+    std::lock_guard lock(mutex_);
+    songs_.push_back({.number = next->song->Number(),
                       .key = key,
+                      .identity = next->song->Identity(),
                       .begins_at_us = begins_at,
-                      .length_us = next->LengthMicroseconds(),
+                      .length_us = next->song->LengthMicroseconds(),
                       .made_sound = true});
   }
-  // This song's end, exactly where the next one's first sample lies.
+  // This song's end, exactly where the next one's first sample lies; then the next one's reports.
   reports_.Add(written_, 100, song.Number(), true);
+  for (const auto& [at, value] : next->reports)
+    reports_.Add(written_ + at, value, next->song->Number());
   return next;
 }
 
-bool Playback::PlaySong(SongDecoding& song) {
+bool Playback::PlayPrepared(PreparedSong& next) {
+  // In the pieces the output asks for; only sound already decoded, so that nothing waits on the
+  // next song's file before the window has taken it.
+  for (size_t at = 0; at < next.samples.size();) {
+    size_t piece = std::min(next.samples.size() - at, std::max<size_t>(1, want_));
+    if (!Play(next.samples.data() + at, piece, next.format)) return false;
+    at += piece;
+  }
+  next.song->WalkBeside(
+      [this, number = next.song->Number()](int64_t length_us) { LengthFound(number, length_us); });
+  return !stop_;
+}
+
+bool Playback::PlaySong(SongDecoding& song, int last, int pieces) {
   // Decoded sound is written in the pieces the output asks for; the first frame of a playback
   // goes out alone, so that the sound starts at once.
   std::vector<uint8_t> batch;
   PcmFormat batch_format;
   // The tags are read once the song's first full piece is written: the server then holds about a
   // second of it, enough to cover a slow read.
-  int pieces = 0;
   auto write_batch = [&] {
     bool written = batch.empty() || Play(batch.data(), batch.size(), batch_format);
     if (written && !batch.empty()) {
@@ -465,7 +483,6 @@ bool Playback::PlaySong(SongDecoding& song) {
                     : 1;  // only this thread changes output_
     return written;
   };
-  int last = -1;
   for (;;) {
     // A walk that corrects the total may lower the value: what was reported stays.
     int value = std::max(last, song.Percent());
@@ -500,7 +517,9 @@ void Playback::Run() {
     unopened_();
     return;
   }
-  auto song = std::make_unique<SongDecoding>(fd, start_, stop_, 0);
+  // The playback's own flag stops the first song's reads (it is not owned: it outlives the song).
+  auto song = std::make_unique<SongDecoding>(
+      fd, start_, std::shared_ptr<const std::atomic<bool>>(std::shared_ptr<void>(), &stop_), 0);
   timeline_.push_back({0, 0, song->StartMicroseconds()});
   {
     std::lock_guard lock(mutex_);
@@ -511,13 +530,18 @@ void Playback::Run() {
   position_us_ = static_cast<int64_t>(song->StartMicroseconds());
   position_shown_ = position_us_.load();
   // Each song plays to the end of its audio; the next one, if any, follows on the same output.
+  int last = -1, pieces = 0;
   while (song->HasAudio()) {
     // Which song follows is asked of the window once it has taken this one as playing: it answers
     // from its selection.
-    if (!PlaySong(*song) || !WaitTaken(song->Number())) return;
-    std::unique_ptr<SongDecoding> next = FollowingSong(*song);
+    if (!PlaySong(*song, last, pieces) || !WaitTaken(song->Number())) return;
+    std::optional<PreparedSong> next = PrepareFollowing(*song);
     if (!next) break;
-    song = std::move(next);
+    // Its file is read on only once the window has taken it.
+    if (!PlayPrepared(*next) || !WaitTaken(next->song->Number())) return;
+    song = std::move(next->song);
+    last = next->last_report;
+    pieces = 1;
   }
   if (stop_ || !Finish()) return;
   // The song is over and heard out; a file without MPEG audio gets here at once. Its end is told

@@ -125,9 +125,17 @@ void PlayFile(std::string_view path, int start, toolkit::Label& feedback) {
     return true;
   }();
   (void)registered;
-  // The song that already sounds after the one that ended: it goes on as it is.
-  if (start == 0 && Current() && CurrentLabel() == &feedback &&
-      Current()->Adopt(std::string(path))) {
+  // A path that cannot be opened leaves the service stopped: no sound, no report.
+  auto opening = path.empty()
+                     ? nullptr
+                     : audio::SongOpening::Start(QByteArray::fromStdString(NativePath(path)));
+  const std::optional<bool> opened =
+      opening ? opening->OpenedWithin(kOpenWait) : std::optional<bool>(false);
+  // The song that already sounds after the one that ended goes on as it is, when the path is
+  // still that file as it was.
+  if (start == 0 && opened == true && Current() && CurrentLabel() == &feedback &&
+      Current()->Adopt(std::string(path), opening->Identity())) {
+    opening->Abandon();
     ++Started();
     if (path != LastPath()) {
       ++FileStarts();
@@ -137,11 +145,7 @@ void PlayFile(std::string_view path, int start, toolkit::Label& feedback) {
     return;
   }
   EndCurrent();
-  // A path that cannot be opened leaves the service stopped: no sound, no report.
-  auto opening = path.empty()
-                     ? nullptr
-                     : audio::SongOpening::Start(QByteArray::fromStdString(NativePath(path)));
-  if (opening && opening->OpenedWithin(kOpenWait) != false) {
+  if (opened != false) {
     toolkit::Label* label = &feedback;
     ++Started();
     if (path != LastPath()) {

@@ -257,6 +257,9 @@ std::unique_ptr<AudioOutput> OpenServerOutput(PcmFormat format, std::chrono::mil
     if (pa_stream_get_state(stream) == PA_STREAM_CREATING) {
       pa_stream_set_write_callback(stream, nullptr, nullptr);
       pa_stream_set_state_callback(stream, CloseOnceAnswered, nullptr);
+      // A ready connection that makes no stream in time leads to a server that hangs, or to one
+      // that another has replaced at its socket: the next try connects anew.
+      if (pa_context_get_state(context) == PA_CONTEXT_READY) server.Forget(context);
     } else {
       CloseStream(stream);
     }

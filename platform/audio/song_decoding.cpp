@@ -17,22 +17,6 @@ constexpr size_t kChunk = 16 * 1024;
 // junk, a tag) is no sound, and searching all of it for a frame would only burn time.
 constexpr uint64_t kMostBytesWithoutFrame = 1 << 20;
 
-// A file as it was when its frames were walked: another file, or the same one changed, is not.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  int64_t modified_ns = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-std::optional<FileIdentity> IdentityOf(int fd) {
-  struct stat info {};
-  if (fstat(fd, &info) != 0) return std::nullopt;
-  return FileIdentity{info.st_dev, info.st_ino, info.st_size,
-                      int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
-}
-
 // The last walk made, of one file: a seek in the song being played finds its index here and
 // starts at once. Any thread.
 class KeptWalk {
@@ -84,8 +68,13 @@ bool TakeFrameWalk(int fd, int start, const ByteSource& source, StreamLayout& la
 
 }  // namespace
 
-SongDecoding::SongDecoding(int fd, int start, const std::atomic<bool>& stop, uint64_t number)
-    : fd_(fd), number_(number), source_(std::make_unique<FileSource>(fd, &stop)) {
+SongDecoding::SongDecoding(int fd, int start, std::shared_ptr<const std::atomic<bool>> stop,
+                           uint64_t number)
+    : fd_(fd),
+      number_(number),
+      identity_(IdentityOf(fd)),
+      stop_(std::move(stop)),
+      source_(std::make_unique<FileSource>(fd, stop_.get())) {
   layout_ = ScanStream(*source_);
   if (!layout_) return;
   walked_ = TakeFrameWalk(fd, start, *source_, *layout_);

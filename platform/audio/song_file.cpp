@@ -27,6 +27,18 @@ int OpenSong(const QByteArray& native) {
 
 }  // namespace
 
+std::optional<FileIdentity> IdentityOf(int fd) {
+  struct stat info {};
+  if (fd < 0 || fstat(fd, &info) != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino, info.st_size,
+                      int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+std::optional<FileIdentity> SongOpening::Identity() {
+  std::lock_guard lock(mutex_);
+  return done_ ? IdentityOf(fd_) : std::nullopt;
+}
+
 std::shared_ptr<SongOpening> SongOpening::Start(QByteArray native) {
   auto opening = std::make_shared<SongOpening>();
   // Detached: a thread stuck on a hung mount must not be waited for, not even at the program's end.

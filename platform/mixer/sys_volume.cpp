@@ -34,12 +34,13 @@ struct SinkState {
   bool muted = false;
 };
 
-pa_context* Server() {
+// Held for the command: a playback may let the connection go while a command waits on it.
+pulse::HeldContext Server() {
   if (unreachable && Clock::now() - unreachable_since < kRetryAfter) return nullptr;
   pa_context* context = PulseConnection::Instance().Context(kConnectLimit);
   unreachable = context == nullptr;
   if (unreachable) unreachable_since = Clock::now();
-  return context;
+  return pulse::HeldContext(context ? pa_context_ref(context) : nullptr);
 }
 
 // Runs an operation and waits, bounded, until it is done; false if it never finished. A server
@@ -123,7 +124,8 @@ int SysVolume::OpenLine(int selector) {
   CloseLine(kBothControls);
   if (selector != kMasterLine) return kNothing;
   PulseLock lock;
-  pa_context* context = Server();
+  pulse::HeldContext held = Server();
+  pa_context* context = held.get();
   if (!context) return kNothing;
   SinkState sink = DefaultSink(context);
   if (!sink.found) return kNothing;
@@ -142,7 +144,8 @@ int SysVolume::CloseLine(int which) {
 int SysVolume::GetMute() {
   if (!mute_open_) return kMuteUnknown;
   PulseLock lock;
-  pa_context* context = Server();
+  pulse::HeldContext held = Server();
+  pa_context* context = held.get();
   if (!context) return kMuteUnknown;
   SinkState sink = SinkByIndex(context, sink_);
   return sink.found ? (sink.muted ? kMuted : kSounding) : kMuteUnknown;
@@ -151,7 +154,8 @@ int SysVolume::GetMute() {
 int SysVolume::SetMute(int value) {
   if (!mute_open_) return 0;
   PulseLock lock;
-  pa_context* context = Server();
+  pulse::HeldContext held = Server();
+  pa_context* context = held.get();
   bool success = false;
   return context &&
                  Finish(pa_context_set_sink_mute_by_index(context, sink_, value ? 1 : 0, Succeeded,
@@ -164,7 +168,8 @@ int SysVolume::SetMute(int value) {
 int SysVolume::SetVolume(uint32_t left, uint32_t right) {
   if (!volume_open_) return 0;
   PulseLock lock;
-  pa_context* context = Server();
+  pulse::HeldContext held = Server();
+  pa_context* context = held.get();
   if (!context) return 0;
   SinkState sink = SinkByIndex(context, sink_);
   if (!sink.found || sink.volume.channels == 0) return 0;

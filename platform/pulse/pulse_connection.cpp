@@ -15,6 +15,9 @@ namespace {
 
 void ContextChanged(pa_context*, void*) { PulseConnection::Instance().Signal(); }
 
+// A server answers a new connection well within this, even a busy one.
+constexpr auto kConnectPatience = std::chrono::milliseconds(1500);
+
 // The socket file of a server named as the library names it ("unix:/path" or "/path"); empty
 // for a server reached otherwise (TCP).
 std::string SocketPath(const char* server) {
@@ -96,9 +99,13 @@ bool PulseConnection::WaitUntil(const std::function<bool()>& done,
 
 pa_context* PulseConnection::Context(std::chrono::milliseconds limit) {
   if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY) return context_;
-  // A connection still being made is waited for, never dropped: another thread may be waiting on
-  // it too. Only one that failed or ended is made again.
-  if (!context_ || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) Connect();
+  // A connection still being made is waited for, and not dropped while another thread may be
+  // waiting on it (each waiter holds it). One that failed or ended is made again, and so is one
+  // still being made after kConnectPatience: a listener that takes connections and never answers
+  // may have been replaced by a server since.
+  if (!context_ || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) ||
+      std::chrono::steady_clock::now() - connect_began_ > kConnectPatience)
+    Connect();
   if (!context_) return nullptr;
   // Held for the wait, which lets go of the lock: another thread may make a new one meanwhile.
   pa_context* context = pa_context_ref(context_);
@@ -116,8 +123,13 @@ pa_context* PulseConnection::Context(std::chrono::milliseconds limit) {
 
 bool PulseConnection::MayAnswer() const { return socket_path_.empty() || Listening(socket_path_); }
 
+void PulseConnection::Forget(pa_context* context) {
+  if (context && context == context_) Disconnect();
+}
+
 void PulseConnection::Connect() {
   Disconnect();
+  connect_began_ = std::chrono::steady_clock::now();
   pa_proplist* properties = pa_proplist_new();
   const ProgramResources& product = CurrentResources();
   pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, product.product_name);

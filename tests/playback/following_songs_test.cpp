@@ -255,3 +255,19 @@ TEST_F(FollowingSongs, AChangeInTheLastSecondOfASongIsObeyed) {
     QCoreApplication::sendPostedEvents();
   }
 }
+
+// A song of a third of a second repeats without a gap too: it is asked what follows as soon as
+// it is the song playing, with most of it still to be heard.
+TEST_F(FollowingSongs, ASongOfAThirdOfASecondRepeatsWithoutSilence) {
+  MakeSong(music / "01 甲.mp3", Tone(0.3, kToneHz));  // 132 whole periods
+  Load();
+  Click(w->单选框_单曲循环播放);
+  SinkRecorder recorder;
+  ASSERT_TRUE(recorder.Started());
+  Select(0);
+  ASSERT_TRUE(WaitForEnds(8));
+  PlayFile("", w->标签1);
+  std::vector<int16_t> heard = recorder.Stop();
+  EXPECT_LE(LongestGap(heard), 1u);
+  EXPECT_GE(heard.size() - FirstSound(heard), SamplesIn(8 * 300 - 100));
+}

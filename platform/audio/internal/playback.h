@@ -17,15 +17,15 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/audio/internal/audio_output.h"
+#include "platform/audio/internal/following_song.h"
 #include "platform/audio/internal/heard_reports.h"
 #include "platform/audio/internal/song_file.h"
 #include "platform/audio/internal/song_tags.h"
 
 namespace audio {
-
-class SongDecoding;
 
 class Playback {
  public:
@@ -70,9 +70,10 @@ class Playback {
   // The answer to question `question`: the song that follows (`key` names it for Adopt, `opening`
   // opens its file), or nothing (no `opening`) when none does.
   void Follow(uint64_t question, std::string key, std::shared_ptr<SongOpening> opening);
-  // The song over, the window plays `key` from its beginning: when that is the song already
-  // sounding after it, it becomes the playback's song (playing), and true. User-interface thread.
-  bool Adopt(const std::string& key);
+  // The song over, the window plays `key` from its beginning, its file `file` as it is now: when
+  // that is the song already sounding after it, from that very file unchanged, it becomes the
+  // playback's song (playing), and true. User-interface thread.
+  bool Adopt(const std::string& key, const std::optional<FileIdentity>& file);
   // The window has handled the end of a song: a song sounding after it that it did not take is
   // ended (its sound stops). User-interface thread.
   void EndUntaken();
@@ -80,8 +81,9 @@ class Playback {
  private:
   // What the window sees of one song of the playback. Under mutex_.
   struct SongFacts {
-    uint64_t number = 0;      // from 0, in the order the songs sound
-    std::string key;          // what Adopt names it by; the first song has none
+    uint64_t number = 0;                   // from 0, in the order the songs sound
+    std::string key;                       // what Adopt names it by; the first song has none
+    std::optional<FileIdentity> identity;  // its file as it was opened
     double begins_at_us = 0;  // on the playback's heard time, where its first sample sounds
     double start_us = 0;      // the place in the song of that sample
     int64_t length_us = 0;
@@ -91,10 +93,13 @@ class Playback {
   };
 
   void Run();
-  // Plays `song` to the end of its audio (or until the playback ends); false: ended.
-  bool PlaySong(SongDecoding& song);
-  // The song that goes on after `song`, its first frame decoded, or nothing.
-  std::unique_ptr<SongDecoding> FollowingSong(const SongDecoding& song);
+  // Plays `song` to the end of its audio (or until the playback ends), its last report so far
+  // `last` and `pieces` of it written already; false: ended.
+  bool PlaySong(SongDecoding& song, int last = -1, int pieces = 0);
+  // The song that goes on after `song`, its first piece decoded and its reports held, or nothing.
+  std::optional<PreparedSong> PrepareFollowing(const SongDecoding& song);
+  // Writes the first piece of a song that follows. false: the playback was ended.
+  bool PlayPrepared(PreparedSong& next);
   // Waits, the reports going on, until the window has taken song `number` as playing. false: the
   // playback was ended.
   bool WaitTaken(uint64_t number);
@@ -184,6 +189,8 @@ class Playback {
   std::atomic<uint64_t> released_ = 0;  // taken_, for the playback thread's reports
   uint64_t question_ = 0;               // the question asked last
   std::optional<std::pair<std::string, std::shared_ptr<SongOpening>>> answer_;
+  // The songs made ready to follow: stopped with the playback.
+  std::vector<std::shared_ptr<FollowingSong>> followings_;
   std::mutex end_mutex_;
   std::condition_variable end_;
   bool ended_ = false;  // under end_mutex_

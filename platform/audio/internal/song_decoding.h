@@ -16,20 +16,24 @@
 
 #include "platform/audio/internal/decoder.h"
 #include "platform/audio/internal/mp3_scanner.h"
+#include "platform/audio/internal/song_file.h"
 
 namespace audio {
 
 class SongDecoding {
  public:
-  // The song in the open file `fd`, which it owns from now on; `stop` ends every read at once.
-  // `number`: its place among the songs of one playback, from 0.
-  SongDecoding(int fd, int start, const std::atomic<bool>& stop, uint64_t number);
+  // The song in the open file `fd`, which it owns from now on; `stop` ends every read at once, and
+  // lives as long as the song (it may own it). `number`: its place among the songs of one
+  // playback, from 0.
+  SongDecoding(int fd, int start, std::shared_ptr<const std::atomic<bool>> stop, uint64_t number);
   // Waits for a walk beside it to end (at once once the playback is asked to stop).
   ~SongDecoding();
   SongDecoding(const SongDecoding&) = delete;
   SongDecoding& operator=(const SongDecoding&) = delete;
 
   uint64_t Number() const { return number_; }
+  // The file as it was opened.
+  const std::optional<FileIdentity>& Identity() const { return identity_; }
   // The file holds MPEG audio.
   bool HasAudio() const { return layout_.has_value(); }
   // Nothing was left to play: the start lay at the end of the audio.
@@ -54,6 +58,8 @@ class SongDecoding {
  private:
   int fd_;
   uint64_t number_;
+  std::optional<FileIdentity> identity_;
+  std::shared_ptr<const std::atomic<bool>> stop_;
   std::unique_ptr<ByteSource> source_;
   std::optional<StreamLayout> layout_;
   uint64_t offset_ = 0;   // where the next read of the file begins

@@ -2,14 +2,29 @@
 // thread of its own, so a file on a mount that hangs keeps only that thread waiting.
 #pragma once
 
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 namespace audio {
+
+// A file as it is now: another file at the same path, or the same one changed (written, cut,
+// grown), is not the same.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  int64_t modified_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the open file `fd`; nothing when it cannot be told.
+std::optional<FileIdentity> IdentityOf(int fd);
 
 class SongOpening {
  public:
@@ -19,6 +34,8 @@ class SongOpening {
   // Whether the file was opened, once the open has ended within `limit`; nothing while it still
   // waits.
   std::optional<bool> OpenedWithin(std::chrono::milliseconds limit);
+  // The identity of the file opened; nothing while it is not open (or was taken).
+  std::optional<FileIdentity> Identity();
   // Waits for the open's end or for Abandon, whichever comes first: the open file, which the
   // caller then owns, or -1.
   int Take();

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -32,6 +33,10 @@ class PulseConnection {
   bool WaitUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline);
   // Wakes every waiter (lock held).
   void Signal();
+  // The connection `context` (if it is still the one) does not answer though it is ready: the
+  // server it leads to hangs, or another took its place. It is let go, so that the next Context
+  // connects anew. Call with the lock held.
+  void Forget(pa_context* context);
   // Whether the server could answer now: false only when the socket the last ready connection
   // went through takes no connection (the server is gone and not back yet). A few microseconds,
   // with no connection made, so that a song going on without its server can ask often. Call with
@@ -47,6 +52,7 @@ class PulseConnection {
   std::mutex making_;  // guards the making and the end of loop_
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
+  std::chrono::steady_clock::time_point connect_began_;  // of context_
   // The file-system socket of the last connection that became ready; empty when it was none.
   std::string socket_path_;
   // Waiters sleep on their own condition rather than the main loop's, so that a wait can end at
@@ -55,6 +61,13 @@ class PulseConnection {
   std::condition_variable wake_;
   uint64_t signals_ = 0;
 };
+
+// A connection kept from being freed while a caller uses it across waits: it may be let go and
+// replaced meanwhile, and then only fails what is asked of it. Released with the lock held.
+struct ContextUnref {
+  void operator()(pa_context* context) const { pa_context_unref(context); }
+};
+using HeldContext = std::unique_ptr<pa_context, ContextUnref>;
 
 // Holds the main loop's lock for a scope.
 struct PulseLock {

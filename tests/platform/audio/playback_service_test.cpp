@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 #include "platform/audio/internal/playback_status.h"
@@ -33,15 +34,20 @@ using testing_support::WaitUntil;
 
 namespace {
 
-// Reports as a label receives them.
+// Reports as a label receives them, while this lives: a report still on its way after it is
+// dropped unhandled.
 struct Reports {
-  explicit Reports(toolkit::Label& label) {
+  explicit Reports(toolkit::Label& label) : label(label) {
     label.Feedback = [this](int value, int extra) {
       values.push_back(value);
       EXPECT_EQ(extra, 0);
     };
   }
+  ~Reports() { label.Feedback = nullptr; }
+  Reports(const Reports&) = delete;
+  Reports& operator=(const Reports&) = delete;
   bool Ended() const { return !values.empty() && values.back() == 100; }
+  toolkit::Label& label;
   std::vector<int> values;
 };
 
@@ -178,45 +184,161 @@ TEST_F(PlaybackService, FilesThatAreNoSongs) {
   close(listening);
 }
 
-TEST_F(PlaybackService, SongsOnAMountThatHangsKeepOnlyTheirOwnThreadWaiting) {
-  TempFolder mount;
-  pid_t server = fork();
-  if (server == 0) {
-    execl(TAZMEL_HANGING_MOUNT, TAZMEL_HANGING_MOUNT, mount.Path().c_str(), nullptr);
-    _exit(127);
+namespace {
+// The hanging file system of the tests (tests/support/hanging_mount.cpp), mounted for a scope and
+// gone with it, also when a test stops half-way.
+class HangingMount {
+ public:
+  HangingMount() {
+    server_ = fork();
+    if (server_ == 0) {
+      execl(TAZMEL_HANGING_MOUNT, TAZMEL_HANGING_MOUNT, folder_.Path().c_str(), nullptr);
+      _exit(127);
+    }
+    ready_ =
+        server_ > 0 &&
+        WaitUntil([&] { return Mounted() || waitpid(server_, nullptr, WNOHANG) == server_; }) &&
+        Mounted();
   }
-  ASSERT_GT(server, 0);
-  auto mounted = [&] {
-    return ReadWholeFile("/proc/self/mountinfo").find(" " + mount.Path() + " ") !=
-           std::string::npos;
-  };
-  bool ready =
-      WaitUntil([&] { return mounted() || waitpid(server, nullptr, WNOHANG) == server; }) &&
-      mounted();
-  if (ready) {
-    // Whoever looks up x.mp3, or reads slow.mp3, now waits 20 s.
-    for (const char* name :
-         {"slow.mp3", "x.mp3"}) {  // a look-up waiting first would hold up the other
-      Reports hung(label1());
-      QElapsedTimer took;
-      took.start();
-      PlayFile(mount / name, label1());
-      EXPECT_LT(took.elapsed(), 10000) << name << ": the window waited on the mount";
-      QTest::qWait(200);  // the playback is into its wait
-      Reports next(label1());
-      took.restart();
-      PlayFile(cbr, label1());
-      EXPECT_LT(took.elapsed(), 10000) << name << ": the next song waited on the mount";
-      ASSERT_TRUE(WaitUntil([&] { return next.Ended(); }));
-      ExpectWholeSong(next.values, 0);
-      EXPECT_TRUE(hung.values.empty()) << name;
+  ~HangingMount() {
+    // Gone with its server, the mount answers whoever still waits on it at once.
+    umount2(folder_.Path().c_str(), MNT_DETACH);
+    if (server_ > 0) {
+      kill(server_, SIGKILL);
+      waitpid(server_, nullptr, 0);
     }
   }
-  // Gone with its server, the mount answers whoever still waits on it at once.
-  umount2(mount.Path().c_str(), MNT_DETACH);
-  kill(server, SIGKILL);
-  waitpid(server, nullptr, 0);
-  if (!ready) GTEST_SKIP() << "no FUSE mount can be made here";
+  bool Ready() const { return ready_; }
+  std::string operator/(const std::string& name) const { return folder_ / name; }
+
+ private:
+  bool Mounted() const {
+    return ReadWholeFile("/proc/self/mountinfo").find(" " + folder_.Path() + " ") !=
+           std::string::npos;
+  }
+  TempFolder folder_;
+  pid_t server_ = -1;
+  bool ready_ = false;
+};
+
+}  // namespace
+
+TEST_F(PlaybackService, SongsOnAMountThatHangsKeepOnlyTheirOwnThreadWaiting) {
+  HangingMount mount;
+  if (!mount.Ready()) GTEST_SKIP() << "no FUSE mount can be made here";
+  // Whoever looks up x.mp3, or reads slow.mp3, now waits 20 s.
+  for (const char* name :
+       {"slow.mp3", "x.mp3"}) {  // a look-up waiting first would hold up the other
+    Reports hung(label1());
+    QElapsedTimer took;
+    took.start();
+    PlayFile(mount / name, label1());
+    EXPECT_LT(took.elapsed(), 10000) << name << ": the window waited on the mount";
+    QTest::qWait(200);  // the playback is into its wait
+    Reports next(label1());
+    took.restart();
+    PlayFile(cbr, label1());
+    EXPECT_LT(took.elapsed(), 10000) << name << ": the next song waited on the mount";
+    ASSERT_TRUE(WaitUntil([&] { return next.Ended(); }));
+    ExpectWholeSong(next.values, 0);
+    EXPECT_TRUE(hung.values.empty()) << name;
+  }
+}
+
+namespace {
+// The song the program's end of song would play next, as the service asks it.
+std::string following_song;
+Text FollowingSongForTests() { return following_song; }
+
+// As the program does at the end of a song in order: the next one from its beginning.
+struct PlaysOnAtTheEnd : Reports {
+  PlaysOnAtTheEnd(toolkit::Label& label, std::string next) : Reports(label) {
+    following_song = std::move(next);
+    AskFollowingSong(FollowingSongForTests);
+    label.Feedback = [this, &label](int value, int) {
+      values.push_back(value);
+      if (value == 100 && values.size() > 1 && ends++ == 0) PlayFile(following_song, label);
+    };
+  }
+  ~PlaysOnAtTheEnd() { AskFollowingSong(nullptr); }
+  // The reports after the first song's end.
+  std::vector<int> After() const {
+    auto end = std::find(values.begin(), values.end(), 100);
+    return end == values.end() ? std::vector<int>{} : std::vector<int>(end + 1, values.end());
+  }
+  int ends = 0;
+};
+}  // namespace
+
+TEST_F(PlaybackService, ASongThatFollowsOnAMountThatHangsLetsTheOneBeforeItEndOnTime) {
+  HangingMount mount;
+  if (!mount.Ready()) GTEST_SKIP() << "no FUSE mount can be made here";
+  // slow.mp3 opens at once, and whoever reads it waits 20 s: the song before it still ends when
+  // its sound does, and the slow one is then played as any song on a hung mount.
+  PlaysOnAtTheEnd reports(label1(), mount / "slow.mp3");
+  PlayFile(cbr, label1());
+  ASSERT_TRUE(WaitUntil([&] { return reports.ends == 1; }, 15000))
+      << "the end of the song before waited on the mount";
+  ExpectWholeSong(reports.values, 0);
+  QTest::qWait(300);
+  EXPECT_TRUE(reports.After().empty()) << "the hung song plays nothing";
+}
+
+// The song that follows was already on its way when its file changed: what the path holds at the
+// end of the song before is played, as a play of it would.
+TEST_F(PlaybackService, ASongThatFollowsIsPlayedAsItsFileIsAtTheEnd) {
+  Song two_seconds;
+  two_seconds.seconds = 2.0;
+  const std::string other = MakeSong(*folder / "二秒.mp3", two_seconds);
+  struct Case {
+    const char* change;
+    std::function<void(const std::string&)> act;
+    // The reports after the end of the song before: none (a file that cannot be opened), one
+    // 100 (one without sound), or a whole song of 2 s.
+    enum { kNone, kEnd, kOther } then;
+  } cases[] = {
+      {"deleted", [](const std::string& path) { std::remove(path.c_str()); }, Case::kNone},
+      {"turned into a folder",
+       [](const std::string& path) {
+         std::remove(path.c_str());
+         mkdir(path.c_str(), 0755);
+       },
+       Case::kNone},
+      {"written over with text", [&](const std::string&) { folder->Write("next.mp3", "不是歌"); },
+       Case::kEnd},
+      {"replaced by another song",
+       [&](const std::string& path) {
+         std::rename(folder->Write("new.mp3", ReadWholeFile(other)).c_str(), path.c_str());
+       },
+       Case::kOther},
+  };
+  for (const Case& c : cases) {
+    std::string next = folder->Write("next.mp3", ReadWholeFile(cbr));
+    PlaysOnAtTheEnd reports(label1(), next);
+    PlayFile(cbr, label1());
+    // Half-way through the song before: the one after it is on its way already.
+    ASSERT_TRUE(WaitUntil([&] { return !reports.values.empty() && reports.values.back() >= 50; }))
+        << c.change;
+    c.act(next);
+    ASSERT_TRUE(WaitUntil([&] { return reports.ends >= 1; })) << c.change;
+    switch (c.then) {
+      case Case::kNone:
+        QTest::qWait(500);
+        EXPECT_TRUE(reports.After().empty()) << c.change;
+        break;
+      case Case::kEnd:
+        ASSERT_TRUE(WaitUntil([&] { return !reports.After().empty(); })) << c.change;
+        EXPECT_EQ(reports.After(), std::vector<int>{100}) << c.change;
+        break;
+      case Case::kOther:
+        ASSERT_TRUE(WaitUntil([&] { return CurrentSongLength() > 0; })) << c.change;
+        EXPECT_NEAR(CurrentSongLength() / 1e6, 2.0, 0.1) << c.change << ": the song it was";
+        break;
+    }
+    PlayFile("", label1());
+    std::remove(next.c_str());
+    rmdir(next.c_str());
+  }
 }
 
 TEST_F(PlaybackService, BrokenSongsPlayAsFarAsTheyGoAndEnd) {

@@ -214,3 +214,66 @@ TEST_F(SoundServerLoss,
   }
   PlayFile("", label());
 }
+
+// The socket that clients reach leads to another server from now on (a server restarted while
+// the old one still hangs, as a service manager may do): a link, turned to the new one's socket.
+namespace {
+void Lead(const std::string& link, const std::string& socket) {
+  std::string turned = link + ".new";
+  std::filesystem::remove(turned);
+  std::filesystem::create_symlink(socket, turned);
+  std::filesystem::rename(turned, link);
+}
+std::string SocketOf(const std::string& address) {
+  return address.substr(std::string("unix:").size());
+}
+}  // namespace
+
+TEST_F(SoundServerLoss, ASongGoesToTheServerThatTookTheSocketOfOneThatHangs) {
+  PrivateSoundServer replacement;
+  ASSERT_TRUE(replacement.Start());
+  std::string song = MakeSong(folder / "twenty.mp3", Tone(20.0));
+  const std::string link = folder / "server";
+  Use("unix:" + link);
+  struct Case {
+    const char* name;
+    // Makes the server the song first meets at the link and makes it hang; yields it (to be let
+    // go at the end of the case), or nothing.
+    std::function<std::shared_ptr<void>()> hung;
+  } cases[] = {
+      // A server that answered, then stopped answering: the song's connection stays open to it.
+      {"a server that stopped",
+       [&]() -> std::shared_ptr<void> {
+         auto server = std::make_shared<PrivateSoundServer>();
+         if (!server->Start()) return nullptr;
+         Lead(link, SocketOf(server->Address()));
+         values.clear();
+         PlayFile(song, label());
+         if (!WaitUntil([&] { return server->StreamSinks().size() == 1; })) return nullptr;
+         server->Freeze();
+         return server;
+       }},
+      // A listener that takes connections and never answers, keeping them.
+      {"a listener that never answers",
+       [&]() -> std::shared_ptr<void> {
+         auto server = std::make_shared<SilentServer>(folder / "silent");
+         if (!server->Bound()) return nullptr;
+         Lead(link, folder / "silent");
+         values.clear();
+         PlayFile(song, label());
+         return server;
+       }},
+  };
+  for (const Case& c : cases) {
+    std::shared_ptr<void> hung = c.hung();
+    ASSERT_TRUE(hung) << c.name;
+    ASSERT_TRUE(WaitUntil([&] { return !values.empty() && values.back() >= 5; })) << c.name;
+    Lead(link, SocketOf(replacement.Address()));
+    // Within a few seconds (a connection that is never answered is given that long), well before
+    // the song's end.
+    EXPECT_TRUE(WaitUntil([&] { return replacement.StreamSinks().size() == 1; }, 15000))
+        << c.name << ": the song never reached the server at its socket";
+    PlayFile("", label());
+    EXPECT_TRUE(WaitUntil([&] { return replacement.StreamSinks().empty(); })) << c.name;
+  }
+}
