@@ -34,6 +34,10 @@ constexpr auto kServerRetryLimit = std::chrono::milliseconds(100);
 // song that is not ready by then (a file on a mount that hangs) starts as any play does, once the
 // window plays it.
 constexpr std::chrono::milliseconds kLeastLeftToFollow{150};
+// A song made ready to follow is asked for again when this much of the one before is left: a
+// change of mind up to then is obeyed to the sample. Later ones are obeyed as the window handles
+// the end, a moment after the song that was on its way has begun to sound.
+constexpr std::chrono::milliseconds kChangeOfMindUntil{600};
 
 }  // namespace
 
@@ -364,17 +368,20 @@ bool Playback::Finish() {
   }
 }
 
-bool Playback::WaitTaken(uint64_t number) {
-  auto taken = [&] { return released_ >= number || stop_; };
-  while (!taken()) {
+bool Playback::WaitPlaying(const std::function<bool()>& done,
+                           const std::function<AudioOutput::Clock::time_point()>& look_by) {
+  auto listener = [&](std::optional<uint64_t> heard, bool paused) {
+    AudioOutput::Clock::time_point again = Heard(heard, paused);
+    return look_by && !paused ? std::min(again, look_by()) : again;
+  };
+  while (!done()) {
     std::shared_ptr<AudioOutput> output;
     {
       std::lock_guard lock(mutex_);
       output = output_;
     }
     if (!output) break;
-    switch (output->WaitUntil([this](auto heard, bool paused) { return Heard(heard, paused); },
-                              taken)) {
+    switch (output->WaitUntil(listener, done)) {
       case AudioOutput::Outcome::kDone:
         break;
       case AudioOutput::Outcome::kStopped:
@@ -387,22 +394,27 @@ bool Playback::WaitTaken(uint64_t number) {
   return !stop_;
 }
 
-std::optional<std::pair<std::string, std::shared_ptr<SongOpening>>> Playback::Answer(
-    std::chrono::steady_clock::duration limit) {
-  std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, limit, [this] { return answer_.has_value() || stop_.load(); });
-  if (stop_) return std::nullopt;
-  return std::exchange(answer_, std::nullopt);
+bool Playback::WaitTaken(uint64_t number) {
+  return WaitPlaying([&] { return released_ >= number || stop_; });
 }
 
-std::optional<PreparedSong> Playback::PrepareFollowing(const SongDecoding& song) {
-  if (!ask_following_ || format_.rate <= 0) return std::nullopt;
-  // What is still to be heard of this song: the time the next one has to be ready in.
-  auto left =
-      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(
-          static_cast<double>(written_ - std::min(heard_, written_)) / format_.BytesPerSecond()));
-  if (left < kLeastLeftToFollow) return std::nullopt;
-  const auto deadline = std::chrono::steady_clock::now() + left - kLeastLeftToFollow;
+bool Playback::WaitLeft(std::chrono::steady_clock::duration left) {
+  return WaitPlaying([&] { return stop_ || Left() <= left; },
+                     [&] {
+                       // A millisecond late rather than a few bytes early.
+                       return std::chrono::steady_clock::now() + (Left() - left) +
+                              std::chrono::milliseconds(1);
+                     });
+}
+
+std::chrono::steady_clock::duration Playback::Left() const {
+  if (format_.rate <= 0) return {};
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(static_cast<double>(written_ - std::min(heard_, written_)) /
+                                    format_.BytesPerSecond()));
+}
+
+std::optional<Playback::Answered> Playback::Ask(std::chrono::steady_clock::time_point deadline) {
   uint64_t question;
   {
     std::lock_guard lock(mutex_);
@@ -410,11 +422,17 @@ std::optional<PreparedSong> Playback::PrepareFollowing(const SongDecoding& song)
     answer_.reset();
   }
   ask_following_(question);
-  auto answer = Answer(left - kLeastLeftToFollow);
-  if (!answer || !answer->second) return std::nullopt;
-  auto& [key, opening] = *answer;
+  std::unique_lock lock(mutex_);
+  changed_.wait_until(lock, deadline, [this] { return answer_.has_value() || stop_.load(); });
+  if (stop_) return std::nullopt;
+  return std::exchange(answer_, std::nullopt);
+}
+
+std::optional<PreparedSong> Playback::Ready(Answered answer, uint64_t number,
+                                            std::chrono::steady_clock::time_point deadline) {
+  if (!answer.second) return std::nullopt;
   std::shared_ptr<FollowingSong> following =
-      FollowingSong::Start(std::move(opening), song.Number() + 1, want_);
+      FollowingSong::Start(std::move(answer.second), number, want_);
   {
     std::lock_guard lock(mutex_);
     // The songs given up or played out no longer need stopping.
@@ -426,6 +444,35 @@ std::optional<PreparedSong> Playback::PrepareFollowing(const SongDecoding& song)
       deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero()));
   // It goes on this output only as the very same sound format.
   if (!next || stop_ || !(next->format == format_)) return std::nullopt;
+  return next;
+}
+
+std::optional<PreparedSong> Playback::PrepareFollowing(const SongDecoding& song) {
+  if (!ask_following_ || format_.rate <= 0) return std::nullopt;
+  // The song must be ready while kLeastLeftToFollow of this one is still to be heard.
+  auto deadline = [this] { return std::chrono::steady_clock::now() + Left() - kLeastLeftToFollow; };
+  const auto left = Left();
+  if (left < kLeastLeftToFollow) return std::nullopt;
+  std::optional<Answered> answer = Ask(deadline());
+  if (!answer) return std::nullopt;
+  std::string key = answer->first;
+  std::optional<PreparedSong> next = Ready(std::move(*answer), song.Number() + 1, deadline());
+  if (!next) return std::nullopt;
+  // Its sound goes to the server only shortly before this song's end: until then the window may
+  // change its mind (a mode, a selection, a folder added), and is asked again.
+  if (left > kChangeOfMindUntil) {
+    if (!WaitLeft(kChangeOfMindUntil)) return std::nullopt;
+    // Unanswered in time (a window that is busy), the song asked for first follows; the window
+    // still decides at the end.
+    if (std::optional<Answered> again = Ask(deadline()); again && again->first != key) {
+      key = again->first;
+      next = Ready(std::move(*again), song.Number() + 1, deadline());
+      if (!next) return std::nullopt;
+    } else if (again && again->second) {
+      again->second->Abandon();
+    }
+  }
+  if (stop_) return std::nullopt;
   const double begins_at = HeardTimeOf(written_);
   while (!timeline_.empty() && timeline_.front().number < released_) timeline_.pop_front();
   timeline_.push_back({next->song->Number(), begins_at, 0});

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 
@@ -76,6 +77,7 @@ class FollowingSongs : public testing::Test {
     w = &MainWindow();
     // Every report the program's handler gets, and what the window shows after it.
     w->标签1.Feedback = [this, handler = w->标签1.Feedback](int value, int extra) {
+      if (value == 100) QThread::msleep(end_handled_after_ms);
       handler(value, extra);
       events.push_back({value, w->列表框1.CurrentSelection(), w->透明标签_歌曲名.Caption()});
     };
@@ -107,6 +109,8 @@ class FollowingSongs : public testing::Test {
   TempFolder music, program;
   MainWindowControls* w = nullptr;
   std::vector<Event> events;
+  // How long the window is busy before it handles a song's end, as on a loaded machine.
+  unsigned long end_handled_after_ms = 0;
 };
 
 }  // namespace
@@ -206,6 +210,9 @@ TEST_F(FollowingSongs, AChangeInTheLastSecondOfASongIsObeyed) {
        },
        kThirdHz, 2},
   };
+  // The window is slow to handle each end: what the change made follow is heard all the same,
+  // and nothing of what was on its way before.
+  end_handled_after_ms = 300;
   for (const Case& c : cases) {
     Load();
     events.clear();

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/internal/audio_output.h"
@@ -96,16 +97,28 @@ class Playback {
   // Plays `song` to the end of its audio (or until the playback ends), its last report so far
   // `last` and `pieces` of it written already; false: ended.
   bool PlaySong(SongDecoding& song, int last = -1, int pieces = 0);
+  using Answered = std::pair<std::string, std::shared_ptr<SongOpening>>;
   // The song that goes on after `song`, its first piece decoded and its reports held, or nothing.
+  // It is asked for as soon as `song` has all been written, and asked for again shortly before
+  // its end, so that a change of mind in its last seconds is what is heard.
   std::optional<PreparedSong> PrepareFollowing(const SongDecoding& song);
+  // The answer to a new question of which song follows, by `deadline`.
+  std::optional<Answered> Ask(std::chrono::steady_clock::time_point deadline);
+  // Song `number`, from the file of `answer`, its first piece decoded by `deadline`; or nothing.
+  std::optional<PreparedSong> Ready(Answered answer, uint64_t number,
+                                    std::chrono::steady_clock::time_point deadline);
+  // The sound written and not heard yet.
+  std::chrono::steady_clock::duration Left() const;
   // Writes the first piece of a song that follows. false: the playback was ended.
   bool PlayPrepared(PreparedSong& next);
-  // Waits, the reports going on, until the window has taken song `number` as playing. false: the
-  // playback was ended.
+  // Waits, the reports going on, until `done` holds, looking at it again by `look_by` at the
+  // latest while playing. false: the playback was ended.
+  bool WaitPlaying(const std::function<bool()>& done,
+                   const std::function<AudioOutput::Clock::time_point()>& look_by = {});
+  // Waits until the window has taken song `number` as playing. false: the playback was ended.
   bool WaitTaken(uint64_t number);
-  // Waits for the answer to a question asked, no longer than `limit`.
-  std::optional<std::pair<std::string, std::shared_ptr<SongOpening>>> Answer(
-      std::chrono::steady_clock::duration limit);
+  // Waits until no more than `left` of what was written is still to be heard. false: ended.
+  bool WaitLeft(std::chrono::steady_clock::duration left);
   // The song `number` has been taken by the window: its reports go.
   void Release(uint64_t number);
   // Called as each report is sent: at a song's end, the next song's facts become the playback's
@@ -188,7 +201,7 @@ class Playback {
   std::atomic<int64_t> ended_song_ = -1;
   std::atomic<uint64_t> released_ = 0;  // taken_, for the playback thread's reports
   uint64_t question_ = 0;               // the question asked last
-  std::optional<std::pair<std::string, std::shared_ptr<SongOpening>>> answer_;
+  std::optional<Answered> answer_;
   // The songs made ready to follow: stopped with the playback.
   std::vector<std::shared_ptr<FollowingSong>> followings_;
   std::mutex end_mutex_;
