@@ -204,7 +204,19 @@ void ReadXing(const ByteSource& source, const FrameHeader& header, StreamLayout&
   if (flags & 4) {
     std::array<uint8_t, 100> toc{};
     if (source.Read(at, toc.data(), toc.size()) == toc.size() && Rises(toc)) layout.toc = toc;
+    at += toc.size();
   }
+  if (flags & 8) at += 4;  // a quality figure
+  // LAME's tag (also written by libavcodec): the encoder's name, then at byte 21 its delay and
+  // padding, 12 bits each. The decoder's own delay of 529 samples is in the padding.
+  uint8_t lame[24];
+  if (source.Read(at, lame, sizeof lame) != sizeof lame ||
+      (std::memcmp(lame, "LAME", 4) != 0 && std::memcmp(lame, "Lavc", 4) != 0 &&
+       std::memcmp(lame, "Lavf", 4) != 0))
+    return;
+  constexpr uint32_t kDecoderDelay = 529;
+  uint32_t padding = (static_cast<uint32_t>(lame[22] & 0x0F) << 8) | lame[23];
+  layout.end_padding = padding > kDecoderDelay ? padding - kDecoderDelay : 0;
 }
 
 // The header counts more bytes than the audio holds, beyond what tags it does not count (a few
@@ -329,6 +341,7 @@ std::optional<StreamLayout> ScanStream(const ByteSource& source) {
         layout.header_frames.reset();
         layout.toc.reset();
         layout.vbri_table.reset();
+        layout.end_padding = 0;
       }
       uint64_t by_size = layout.Size() / layout.first_frame_size;
       layout.total_frames = std::max<uint64_t>(1, layout.header_frames.value_or(by_size));

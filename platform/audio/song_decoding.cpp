@@ -83,7 +83,10 @@ SongDecoding::SongDecoding(int fd, int start, std::shared_ptr<const std::atomic<
   offset_ = point.offset;
   counted_ = point.frames_counted;
   start_us_ = static_cast<double>(layout_->MicrosecondsOf(counted_));
-  decoder_ = std::make_unique<Decoder>(offset_ == layout_->first_frame);
+  const bool from_the_start = offset_ == layout_->first_frame;
+  decoder_ = std::make_unique<Decoder>(from_the_start);
+  // From the first frame the decoder leaves the encoder's silence out itself.
+  if (!from_the_start) end_padding_ = layout_->end_padding;
 }
 
 SongDecoding::~SongDecoding() {
@@ -121,14 +124,6 @@ int SongDecoding::Percent() const {
 }
 
 bool SongDecoding::NextFrame(const uint8_t** samples, size_t* bytes, PcmFormat* format) {
-  if (primed_) {
-    primed_ = false;
-    *samples = primed_samples_;
-    *bytes = primed_bytes_;
-    *format = decoder_->Format();
-    ++counted_;
-    return true;
-  }
   if (!layout_) return false;
   uint64_t without_frame = 0;
   while (decoder_->NextFrame(samples, bytes) == Decoder::Result::kNeedMore) {
@@ -144,15 +139,18 @@ bool SongDecoding::NextFrame(const uint8_t** samples, size_t* bytes, PcmFormat* 
   }
   *format = decoder_->Format();
   ++counted_;
+  if (end_padding_ == 0) return true;
+  // What is held of another format is no sound of this one.
+  if (!(held_format_ == *format)) held_.clear();
+  held_format_ = *format;
+  held_.insert(held_.end(), *samples, *samples + *bytes);
+  const size_t hold = static_cast<size_t>(end_padding_) * std::max(format->channels, 1) * 2;
+  const size_t out = held_.size() > hold ? held_.size() - hold : 0;
+  given_.assign(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(out));
+  held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(out));
+  *samples = given_.data();
+  *bytes = out;
   return true;
-}
-
-std::optional<PcmFormat> SongDecoding::Prime() {
-  PcmFormat format;
-  if (!NextFrame(&primed_samples_, &primed_bytes_, &format)) return std::nullopt;
-  --counted_;  // counted when given out
-  primed_ = true;
-  return format;
 }
 
 }  // namespace audio

@@ -278,3 +278,37 @@ TEST_F(FollowingSongs, ASongOfAThirdOfASecondRepeatsWithoutSilence) {
   EXPECT_LE(LongestGap(heard), 1u);
   EXPECT_GE(heard.size() - FirstSound(heard), SamplesIn(8 * 300 - 100));
 }
+
+// A song started in its middle (a press on the slider) is decoded without the encoder's header in
+// front: the encoder's silence at its end is left out all the same, and the next song follows it
+// without a gap.
+TEST_F(FollowingSongs, ASongStartedInItsMiddleIsFollowedWithoutSilence) {
+  Click(w->单选框_列表顺序播放);
+  Select(0);
+  // Only the play from the middle is heard: the one the selection started ends before it.
+  PlayFile("", w->标签1);
+  QCoreApplication::removePostedEvents(toolkit::WidgetOf(w->标签1));
+  events.clear();
+  SinkRecorder recorder;
+  ASSERT_TRUE(recorder.Started());
+  // 30 % of the thumb's travel (266 pixels).
+  QTest::mousePress(toolkit::WidgetOf(w->滑块条1), Qt::LeftButton, {}, QPoint(80, 16));
+  QTest::mouseRelease(toolkit::WidgetOf(w->滑块条1), Qt::LeftButton, {}, QPoint(80, 16));
+  ASSERT_TRUE(WaitForEnds(2));
+  PlayFile("", w->标签1);
+  std::vector<int16_t> heard = recorder.Stop();
+  // The first moment of a play from the middle is decoded without the frames before it, and may
+  // fade in: the gaps are looked for after it.
+  ASSERT_GT(heard.size(), FirstSound(heard) + SamplesIn(50));
+  EXPECT_LE(
+      LongestGap({heard.begin() + static_cast<std::ptrdiff_t>(FirstSound(heard) + SamplesIn(50)),
+                  heard.end()}),
+      1u);
+  // The rest of the first song, then all of the second.
+  EXPECT_GE(heard.size() - FirstSound(heard),
+            SamplesIn(static_cast<int>((0.7 + 1.0) * kSongSeconds * 1000) - 300));
+  auto end =
+      std::find_if(events.begin(), events.end(), [](const Event& e) { return e.value == 100; });
+  ASSERT_NE(end, events.end());
+  EXPECT_EQ(end->selection, 1) << "the next song followed";
+}

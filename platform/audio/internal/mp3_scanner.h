@@ -81,6 +81,9 @@ struct StreamLayout {
   // that counts well more bytes than the file holds is of a file cut short (a download that
   // stopped): its count and table describe sound that is not there, and are dropped.
   std::optional<uint32_t> header_bytes;
+  // Samples of the encoder's silence at the end of the sound that a decoder fed from the first
+  // frame leaves out (LAME's tag in an Xing or Info header gives it); 0 where none is known.
+  uint32_t end_padding = 0;
   // Set once a walk of the frames is known to place starts better than the first frame's size
   // (AdoptWalk in frame_walk.h).
   std::shared_ptr<const FrameIndex> index;

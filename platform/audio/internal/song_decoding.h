@@ -48,12 +48,10 @@ class SongDecoding {
   // walk has corrected its count, `length_changed` gets its new length (from that thread).
   void WalkBeside(std::function<void(int64_t length_us)> length_changed);
 
-  // Decodes the next frame of the audio: its samples (valid until the next call) and their
+  // Decodes the next frame of the audio: its samples (valid until the next call, and for a song
+  // started in its middle a frame's worth, the encoder's silence at the end left out) and their
   // format; false at the end of the audio, a stop, or past a stretch without any frame.
   bool NextFrame(const uint8_t** samples, size_t* bytes, PcmFormat* format);
-  // Decodes the first frame now, to be given by the next NextFrame; its format, or nothing when
-  // there is none.
-  std::optional<PcmFormat> Prime();
 
  private:
   int fd_;
@@ -71,10 +69,11 @@ class SongDecoding {
   double start_us_ = 0;
   std::unique_ptr<Decoder> decoder_;
   std::vector<uint8_t> chunk_;  // what is read of the file at a time
-  // A frame decoded by Prime, not yet given out.
-  const uint8_t* primed_samples_ = nullptr;
-  size_t primed_bytes_ = 0;
-  bool primed_ = false;
+  // Decoded from the middle, the decoder cannot tell where the encoder's silence at the end
+  // begins: that many samples are held back until a frame after them shows they are sound.
+  uint32_t end_padding_ = 0;
+  std::vector<uint8_t> held_, given_;
+  PcmFormat held_format_;
 };
 
 }  // namespace audio

@@ -29,6 +29,7 @@ struct Truth {
   std::vector<uint64_t> offsets;
   double seconds = 0;
   double frame_seconds = 0;  // the length of one frame
+  long end_padding = -1;     // the encoder's padding as its tag gives it; -1: none
 };
 
 Truth ReadWithMpg123(const std::string& path) {
@@ -39,6 +40,7 @@ Truth ReadWithMpg123(const std::string& path) {
   Truth truth;
   if (mpg123_open(mh, path.c_str()) == MPG123_OK) {
     mpg123_scan(mh);
+    mpg123_getstate(mh, MPG123_ENC_PADDING, &truth.end_padding, nullptr);
     off_t* offsets = nullptr;
     off_t step = 0;
     size_t count = 0;
@@ -134,7 +136,11 @@ TEST(ScanStream, FindsTotalFramesAsLibmpg123CountsThem) {
     EXPECT_EQ(layout.first_frame, 0u) << c.name;
     EXPECT_EQ(layout.audio_end, bytes.size()) << c.name;
     size_t audio_frames = truth.offsets.size();  // libmpg123's index leaves an Info frame out
+    // The samples at the end that a decoder from the first frame leaves out: the encoder's
+    // padding less the decoder's own delay, none without a tag.
+    EXPECT_EQ(layout.end_padding, truth.end_padding > 529 ? truth.end_padding - 529 : 0) << c.name;
     if (c.xing) {
+      EXPECT_GT(layout.end_padding, 0u) << c.name;
       EXPECT_EQ(layout.total_frames, audio_frames) << c.name;
       EXPECT_TRUE(layout.toc) << c.name;
     } else {
