@@ -108,7 +108,11 @@ void EndCurrent() {
   });
   if (!Current()) return;
   Current()->Stop();
-  if (!Current()->WaitEnded(kEndWait)) Ending().push_back(std::move(Current()));
+  const bool ended = Current()->WaitEnded(kEndWait);
+  // What it reported and the window did not handle yet is of a playback that is over: a late
+  // 100 would run the end of a song on the song played now. A stopped playback reports no more.
+  if (CurrentLabel()) CurrentLabel()->DropPostedFeedback();
+  if (!ended) Ending().push_back(std::move(Current()));
   Current().reset();
 }
 

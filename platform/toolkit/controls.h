@@ -40,6 +40,8 @@ class Label : public Control {
 
   // A report posted from any thread; arrives as Feedback on the user-interface thread.
   void PostFeedback(int value, int extra);
+  // Reports posted and not handled yet are dropped: they will never arrive.
+  void DropPostedFeedback();
   std::function<void(int value, int extra)> Feedback;
 
  private:

@@ -53,6 +53,10 @@ void Label::PostFeedback(int value, int extra) {
   QCoreApplication::postEvent(Widget(), new FeedbackEvent(value, extra));
 }
 
+void Label::DropPostedFeedback() {
+  QCoreApplication::removePostedEvents(Widget(), FeedbackEvent::kType);
+}
+
 void TransLabelWidget::paintEvent(QPaintEvent*) {
   if (caption.isEmpty()) return;
   QPainter painter(this);

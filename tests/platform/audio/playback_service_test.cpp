@@ -398,6 +398,31 @@ TEST_F(PlaybackService, ANewPlayEndsTheCurrentOneWithoutItsOneHundred) {
   EXPECT_FALSE(first.Ended());
 }
 
+// Reports the window had no time to handle before a new play (a busy window, a click at a song's
+// end) are of a playback that is over: none of them arrives after the play, its 100 least of all.
+TEST_F(PlaybackService, ReportsLeftUnhandledAtANewPlayNeverArrive) {
+  Reports reports(label1());
+  for (const std::string& before : {long_song, cbr}) {
+    reports.values.clear();
+    PlayFile(before, label1());
+    ASSERT_TRUE(WaitUntil([&] { return !reports.values.empty(); })) << before;
+    // The window is busy while the song goes on (the one-second song to its end).
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (CurrentSongPosition() < 900'000 && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const size_t handled = reports.values.size();
+    PlayFile(cbr, label1());
+    ASSERT_TRUE(WaitUntil([&] { return reports.Ended(); })) << before;
+    std::vector<int> after(reports.values.begin() + static_cast<std::ptrdiff_t>(handled),
+                           reports.values.end());
+    ASSERT_FALSE(after.empty()) << before;
+    EXPECT_EQ(after.front(), 0) << before;
+    EXPECT_TRUE(std::is_sorted(after.begin(), after.end())) << before;
+    EXPECT_EQ(std::count(after.begin(), after.end(), 100), 1) << before;
+  }
+}
+
 TEST_F(PlaybackService, PauseStopsTheReportsAndResumeGoesOnToTheEnd) {
   PausePlayback();  // before any playback: nothing happens
   ResumePlayback();
