@@ -2,9 +2,9 @@
 // may go on, on the same output and without a sample of silence, with the songs that follow it:
 // once a song's sound has all been decoded, the playback asks which song its end will play, makes
 // it ready, and asks again shortly before the end; that song's first frames go to the output right
-// after the last ones of the song before. When the
-// window, at the end of the song, plays the very song that follows, the playback takes it as its
-// own (Adopt), and nothing starts again; anything else ends the playback, as a play always did.
+// after the last ones of the song before. When the window, at the end of the song, plays the very
+// song that follows, the playback takes it as its own (Adopt), and nothing starts again; anything
+// else ends the playback, as a play always did.
 // Reports go through `report` from the playback thread; it never calls into the program.
 #pragma once
 
