@@ -162,14 +162,14 @@ def main(program):
     # Esc ends it in order; the configuration stays.
     config = open(player.config, "rb").read()
     player.keys("Escape")
-    checks.check("Esc ends the program with exit code 0", player.wait_exit() == 0)
+    checks.check("Esc ends the program with exit code 0", player.ended())
     checks.check("the configuration is intact", open(player.config, "rb").read() == config)
 
     # Second start lists the stored folder; the exit button ends it.
     player = Player(program, home)
     hears(checks, "a second start lists the stored folder", 440, lambda: player.click(*FIRST_ROW))
     player.click(*EXIT)
-    checks.check("the exit button ends the program with exit code 0", player.wait_exit() == 0)
+    checks.check("the exit button ends the program with exit code 0", player.ended())
 
     bench.close()
     return checks.finish()

@@ -40,6 +40,8 @@ class Checks:
         self.passed = self.failed = 0
 
     def check(self, name, ok, detail=""):
+        """`ok` may carry its own detail as `why` (see `Answer`)."""
+        detail = detail or getattr(ok, "why", "")
         if ok:
             self.passed += 1
             print(f"ok: {name}", flush=True)
@@ -51,6 +53,16 @@ class Checks:
     def finish(self):
         print(f"{self.passed} passed, {self.failed} failed", flush=True)
         return 0 if self.failed == 0 else 1
+
+
+class Answer:
+    """A yes or no, and why not: for a check whose failure says what was seen."""
+
+    def __init__(self, ok, why=""):
+        self.ok, self.why = ok, why
+
+    def __bool__(self):
+        return self.ok
 
 
 class SoundServer:
@@ -470,8 +482,31 @@ class Player:
         try:
             return self.process.wait(seconds)
         except subprocess.TimeoutExpired:
+            self.left_running = self.state()
             self.process.kill()
             return None
+
+    def ended(self, seconds=60):
+        """The program ended by itself with 0; if not, why not."""
+        code = self.wait_exit(seconds)
+        if code is None:
+            return Answer(False, f"(still running after {seconds} s: {self.left_running})")
+        return Answer(code == 0, f"(ended with {code})")
+
+    def state(self):
+        """What the program shows now, for a failed check: its shown windows, its tray icon, and
+        whether its window answers a ping (a busy or stuck user-interface thread does not)."""
+        if not self.alive():
+            return f"ended with {self.process.returncode}"
+        shown = [sh(f"xdotool getwindowname {w}").strip() for w in
+                 sh(f"xdotool search --all --onlyvisible --pid {self.process.pid} --name .").split()]
+        from x_ping import Pings  # python3-xlib; only a failed check needs it
+        ping = "no window to ping"
+        if self.window is not None:
+            with Pings(self.window) as pings:
+                wait_until(lambda: pings.answered, 5)
+            ping = f"a ping answered after {pings.delays[0]:.2f} s" if pings.answered else "a ping unanswered for 5 s"
+        return f"windows shown: {shown}; tray icon at {self.tray_icon()}; {ping}"
 
     def stop(self):
         if self.alive():
@@ -529,16 +564,17 @@ THUMB_TRAVEL = 266  # the slider's width less its thumb's
 
 def answer_folder_picker(player, path):
     """Types the folder into the player's open picker and presses Enter, then waits for the
-    picker to close; True if it opened."""
+    picker to close; true if it opened and closed."""
     if not wait_until(lambda: player.windows(PICKER), 30, 0.2):
-        return False
+        return Answer(False, f"(the picker never opened: {player.state()})")
     # Typed before the picker has the keyboard, the folder would go elsewhere.
     for picker in player.windows(PICKER)[:1]:
         activate(picker)
     sh(f"xdotool type --delay 5 '{path}'")
     sh("xdotool key Return")
-    wait_until(lambda: not player.windows(PICKER), 30, 0.2)
-    return True
+    if wait_until(lambda: not player.windows(PICKER), 30, 0.2):
+        return Answer(True)
+    return Answer(False, f"(the picker is still open: {player.state()})")
 
 
 class WaylandPointer:

@@ -12,8 +12,8 @@ import sys
 import tempfile
 import time
 
-from desktop import (ADD, EXIT, FIRST_ROW, LIST_BELOW_ITEMS, MUTE, NEXT, Bench, Checks, Player, Recording, activate,
-                     answer_folder_picker, listen, sh, wait_until)
+from desktop import (ADD, EXIT, FIRST_ROW, LIST_BELOW_ITEMS, MUTE, NEXT, Answer, Bench, Checks, Player, Recording,
+                     activate, answer_folder_picker, listen, sh, wait_until)
 from x_ping import Pings
 
 
@@ -21,11 +21,15 @@ def answers(player):
     """The window still handles input: a tray click hides it and another brings it back. The
     limits are generous: a slow answer is no hang."""
     if not player.alive():
-        return False
+        return Answer(False, f"({player.state()})")
+    if not player.click_tray():
+        return Answer(False, f"(no tray icon: {player.state()})")
+    if not wait_until(lambda: not player.visible(), 15):
+        return Answer(False, f"(a tray click did not hide the window: {player.state()})")
     player.click_tray()
-    hidden = wait_until(lambda: not player.visible(), 15)
-    player.click_tray()
-    return hidden and wait_until(player.visible, 15)
+    if not wait_until(player.visible, 15):
+        return Answer(False, f"(a second tray click did not bring it back: {player.state()})")
+    return Answer(True)
 
 
 def start_tray():
@@ -76,7 +80,7 @@ def main(program):
     print(f"pings with a stalled server: {pings.figures()}", flush=True)
     checks.check("server stalled mid-song: once it goes on, the song is heard again", heard.loud())
     player.click(*EXIT)
-    checks.check("and the program ends in order", player.wait_exit() == 0)
+    checks.check("and the program ends in order", player.ended())
 
     # No sound server at start.
     server.kill()
@@ -86,7 +90,7 @@ def main(program):
     time.sleep(1)  # for the song to be tried
     checks.check("no server at start: a song plays silently and the window answers", answers(player))
     player.click(*EXIT)
-    checks.check("no server at start: ends in order", player.wait_exit() == 0)
+    checks.check("no server at start: ends in order", player.ended())
     server.start()
 
     # Files that would keep the window waiting, last in the list: a FIFO named like a song (opening it
@@ -109,7 +113,7 @@ def main(program):
     checks.check("and it answers pings promptly all the while", pings.prompt(), pings.figures())
     print(f"pings with a FIFO and a chain of tags: {pings.figures()}", flush=True)
     player.click(*EXIT)
-    checks.check("and the program ends in order", player.wait_exit() == 0)
+    checks.check("and the program ends in order", player.ended())
     os.remove(fifo)
     os.remove(tags)
 
@@ -134,7 +138,7 @@ def main(program):
     checks.check("a huge 目录.ini: not a byte of it is lost",
                  os.path.getsize(config) == size and open(config, "rb").read(len(normal)) == normal)
     player.click(*EXIT)
-    checks.check("a huge 目录.ini: ends in order", player.wait_exit() == 0)
+    checks.check("a huge 目录.ini: ends in order", player.ended())
     with open(config, "wb") as f:
         f.write(normal)
 
@@ -147,7 +151,7 @@ def main(program):
     heard = listen(lambda: player.click(*FIRST_ROW), Recording.loud)
     checks.check("a program folder named in GBK: its own 目录.ini is read and the song heard", heard.loud())
     player.click(*EXIT)
-    checks.check("a program folder named in GBK: ends in order", player.wait_exit() == 0)
+    checks.check("a program folder named in GBK: ends in order", player.ended())
     shutil.rmtree(gbk_home)
 
     # The music folder deleted while its songs are listed; a song truncated, then replaced, while
@@ -174,7 +178,7 @@ def main(program):
     player.click(*NEXT)
     checks.check("the folder deleted while listed: the program answers", answers(player))
     player.click(*EXIT)
-    checks.check("and ends in order", player.wait_exit() == 0)
+    checks.check("and ends in order", player.ended())
 
     # A full disk when the folder is stored: the old file stays whole.
     before = open(config, "rb").read()
@@ -184,12 +188,12 @@ def main(program):
     checks.check("full disk: the picker still works", store(player, long_folder))
     # The folder is stored as the picker closes, before the tray clicks of answers() are handled:
     # once they have been, the file is compared.
-    checks.check("full disk: the program runs on", player.alive() and answers(player))
+    checks.check("full disk: the program runs on", answers(player))
     checks.check("full disk: 目录.ini is as it was", open(config, "rb").read() == before)
     checks.check("full disk: no half-written file is left", sorted(os.listdir(home)) == ["tazmel-mp3", "目录.ini"],
                  str(os.listdir(home)))
     player.click(*EXIT)
-    checks.check("full disk: ends in order", player.wait_exit() == 0)
+    checks.check("full disk: ends in order", player.ended())
 
     # A read-only folder: the program's folder and file belong to another user.
     locked = os.path.join(work, "locked")
@@ -206,10 +210,10 @@ def main(program):
     checks.check("read-only folder: the window comes", player.window is not None)
     checks.check("read-only folder: the picker still works", store(player, long_folder))
     # As above: the file is compared once the program has handled the tray clicks after the picker.
-    checks.check("read-only folder: the program runs on", player.alive() and answers(player))
+    checks.check("read-only folder: the program runs on", answers(player))
     checks.check("read-only folder: 目录.ini is as it was", open(os.path.join(locked, "目录.ini"), "rb").read() == before)
     player.click(*EXIT)
-    checks.check("read-only folder: ends in order", player.wait_exit() == 0)
+    checks.check("read-only folder: ends in order", player.ended())
 
     # The tray restarted twice while the program runs: the icon of the newest one answers clicks,
     # and a window minimised into it comes back.
@@ -244,7 +248,7 @@ def main(program):
                  minimised and iconic(), sh(f"xprop -id {player.window} WM_STATE"))
     activate(player.window)  # from the taskbar, as it were
     player.keys("Escape")
-    checks.check("and Esc still ends it in order", player.wait_exit() == 0)
+    checks.check("and Esc still ends it in order", player.ended())
 
     bench.close()
     shutil.rmtree(runtime, ignore_errors=True)

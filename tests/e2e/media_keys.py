@@ -163,7 +163,7 @@ def with_bus(program, checks):
     checks.check("centred", wait_until(lambda: player.outer_top_left() == (734, 372), 15), str(player.outer_top_left()))
 
     config = open(player.config, "rb").read()
-    checks.check("quit ends the player with exit code 0", call("Quit") == 0 and player.wait_exit() == 0)
+    checks.check("quit ends the player with exit code 0", call("Quit") == 0 and player.ended())
     checks.check("the configuration is intact", open(player.config, "rb").read() == config)
     checks.check("and it has left the bus", wait_until(lambda: PLAYER not in sh("playerctl -l").split(), 15))
     bench.close()
@@ -179,7 +179,7 @@ def without_bus(program, checks):
         tones = tones_after(lambda: player.click(*FIRST_ROW), 440)
         checks.check("and plays", first_tone_is(tones, 440), str(tones))
         player.keys("Escape")
-        checks.check("and ends with exit code 0", player.wait_exit() == 0)
+        checks.check("and ends with exit code 0", player.ended())
     finally:
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = saved
         bench.close()

@@ -20,6 +20,7 @@ class Pings:
     def __init__(self, window):
         self.window = int(window, 0) if isinstance(window, str) else int(window)
         self.delays = []
+        self.answered = 0
         self._stop = threading.Event()
         self._thread = threading.Thread(target=self._run, daemon=True)
 
@@ -57,6 +58,7 @@ class Pings:
                     time.sleep(0.002)
             # A ping still open at the end counts with the time it has waited so far.
             self.delays.append(time.monotonic() - sent)
+            self.answered += answered
             self._stop.wait(self.PAUSE)
         x.close()
 
