@@ -23,6 +23,20 @@ def sh(command, check=False, env=None):
     return result.stdout
 
 
+def search(arguments, seconds=30):
+    """The window ids `xdotool search ARGUMENTS` finds. A window that goes away while xdotool looks
+    at it (a tooltip, a popup, a dialog closing) stops xdotool with an X error before it prints
+    anything, as if nothing matched: such a search is made again."""
+    end = time.time() + seconds
+    while True:
+        result = subprocess.run(f"xdotool search {arguments}", shell=True, capture_output=True, text=True)
+        if "X Error" not in result.stderr:
+            return result.stdout.split()
+        if time.time() > end:
+            raise RuntimeError(f"xdotool search {arguments}: {result.stderr}")
+        time.sleep(0.05)
+
+
 def wait_until(condition, seconds=10.0, step=0.1):
     """True as soon as `condition()` holds; False if it still does not after `seconds`."""
     end = time.time() + seconds
@@ -359,7 +373,7 @@ class Player:
 
     def windows(self, title):
         """The program's shown windows whose title matches `title`."""
-        return sh(f"xdotool search --all --onlyvisible --pid {self.process.pid} --name '{title}'").split()
+        return search(f"--all --onlyvisible --pid {self.process.pid} --name '{title}'")
 
     def _find(self):
         # A hidden or minimised window is not found; the last one found is still the window.
@@ -442,7 +456,7 @@ class Player:
         return x, y
 
     def tray_icon(self):
-        for wid in sh(f"xdotool search --all --pid {self.process.pid} --classname tazmel-mp3").split():
+        for wid in search(f"--all --pid {self.process.pid} --classname tazmel-mp3"):
             info = sh(f"xwininfo -id {wid}")
             if "Width:" not in info:
                 continue
@@ -455,9 +469,14 @@ class Player:
 
     def click_tray(self, button=1):
         """A click on the tray icon; whoever checks its effect waits for it."""
-        wait_until(lambda: self.tray_icon() is not None, 30, 0.2)
-        at = self.tray_icon()
-        if at:
+        at = None
+
+        def found():
+            nonlocal at
+            at = self.tray_icon()
+            return at is not None
+
+        if wait_until(found, 30, 0.2):
             sh(f"xdotool mousemove {at[0]} {at[1]} click {button}")
         return at is not None
 
@@ -499,7 +518,7 @@ class Player:
         if not self.alive():
             return f"ended with {self.process.returncode}"
         shown = [sh(f"xdotool getwindowname {w}").strip() for w in
-                 sh(f"xdotool search --all --onlyvisible --pid {self.process.pid} --name .").split()]
+                 search(f"--all --onlyvisible --pid {self.process.pid} --name .")]
         from x_ping import Pings  # python3-xlib; only a failed check needs it
         ping = "no window to ping"
         if self.window is not None:

@@ -39,7 +39,8 @@ import sys
 import tempfile
 import time
 
-from desktop import (FIRST_ROW, TITLE, Bench, Player, WaylandPointer, listen, sh, tone_settled, wait_until)
+from desktop import (FIRST_ROW, TITLE, Bench, Player, WaylandPointer, listen, search, sh, tone_settled,
+                     wait_until)
 
 SCREEN = (1920, 1080)
 LIMIT = 60  # seconds for anything the desktop or the player does; a busy machine is slow
@@ -88,7 +89,7 @@ class Tray:
 
     def ready(self):
         if self.kind == "xembed":
-            return bool(sh("xdotool search --classname trayer").split())
+            return bool(search("--classname trayer"))
         try:
             watcher = bus().get_object("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher")
             return bool(watcher.Get("org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered",

@@ -61,7 +61,13 @@ Rect Geometry(const std::string& window) {
 
 // The icon's window docked in the tray: ours, and small.
 std::string TrayIconWindow() {
-  std::string ids = CommandOutput("xdotool search --classname tazmel");
+  // A window that goes away while xdotool looks stops it with an X error before it prints an id:
+  // such a search tells nothing, not "no icon", and is made again.
+  std::string ids;
+  for (int tries = 0; tries < 100; ++tries) {
+    ids = CommandOutput("xdotool search --classname tazmel 2>&1");
+    if (ids.find("X Error") == std::string::npos) break;
+  }
   std::istringstream lines(ids);
   std::string id;
   while (std::getline(lines, id)) {
