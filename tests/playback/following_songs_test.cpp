@@ -149,7 +149,9 @@ TEST_F(FollowingSongs, EachModeGoesOnWithoutASampleOfSilenceAndTellsTheSameEvent
     Select(c.row);
     ASSERT_TRUE(WaitForEnds(c.ends)) << c.mode;
     // The last song heard out (in order it is the last); the others go on a while.
-    if (std::string(c.mode) != "in order") ASSERT_TRUE(WaitForReport(30)) << c.mode;
+    if (std::string(c.mode) != "in order") {
+      ASSERT_TRUE(WaitForReport(30)) << c.mode;
+    }
     PlayFile("", w->标签1);
     std::vector<int16_t> heard = recorder.Stop();
 
@@ -162,7 +164,9 @@ TEST_F(FollowingSongs, EachModeGoesOnWithoutASampleOfSilenceAndTellsTheSameEvent
     // Told: each song's reports rise from 0, its 100 comes once, and then the mode has acted.
     int song = 0, last = -1;
     for (const Event& e : events) {
-      if (last == -1) EXPECT_EQ(e.value, 0) << c.mode << ": song " << song << " starts at 0";
+      if (last == -1) {
+        EXPECT_EQ(e.value, 0) << c.mode << ": song " << song << " starts at 0";
+      }
       EXPECT_GE(e.value, last) << c.mode << ": song " << song << " went back";
       last = e.value;
       if (e.value != 100) continue;
@@ -224,7 +228,9 @@ TEST_F(FollowingSongs, AChangeInTheLastSecondOfASongIsObeyed) {
     ASSERT_TRUE(WaitUntil([] { return CurrentSongPosition() >= kLastSecondFrom; })) << c.change;
     c.act(*this);
     const bool selected = std::string(c.change) == "another song selected";
-    if (!selected) ASSERT_TRUE(WaitForEnds(1)) << c.change;
+    if (!selected) {
+      ASSERT_TRUE(WaitForEnds(1)) << c.change;
+    }
     EXPECT_EQ(w->列表框1.CurrentSelection(), c.selection) << c.change;
     // A second of what follows, or of the quiet after the song.
     QTest::qWait(1500);
@@ -246,10 +252,11 @@ TEST_F(FollowingSongs, AChangeInTheLastSecondOfASongIsObeyed) {
     const int first_ms = heard_ms(first_hz);
     const int then_ms = c.then_hz == first_hz ? first_ms : c.then_hz > 0 ? heard_ms(c.then_hz) : 0;
     EXPECT_GE(first_ms, kLastSecondFrom / 1000 - 100) << c.change;
-    if (c.then_hz == first_hz)
+    if (c.then_hz == first_hz) {
       EXPECT_GE(then_ms, static_cast<int>(kSongSeconds * 1000) + 800) << c.change;
-    else if (c.then_hz > 0)
+    } else if (c.then_hz > 0) {
       EXPECT_GE(then_ms, 800) << c.change;
+    }
     const int wrong = total - first_ms - (c.then_hz == first_hz ? 0 : then_ms);
     EXPECT_LE(wrong, 100) << c.change;
     if (c.then_hz == 0) {
